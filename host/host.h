@@ -1,0 +1,67 @@
+// The boundary between the virtual PC and the outside world.
+//
+// The PC calls its host at the few moments where a single-threaded DOS program
+// can be interrupted: when a new picture starts to scan out, at every retrace
+// start and while the program waits for a typed key. Everything else (ports,
+// BIOS, DOS) lives in pc/ and never sees which host runs it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace host {
+
+// What the display shows: video memory and the DAC, as the program left them.
+struct Screen {
+    const std::uint8_t* vram;  // 64000 bytes, 320 x 200, row-major palette indices
+    const std::uint8_t* dac;   // 256 x (red, green, blue), 6-bit levels
+    int mode;                  // 0x13 graphics, 0x03 text
+};
+
+// Where the program stands when the host is polled.
+struct Moment {
+    std::uint64_t retrace;  // retrace starts since power-on (the first is 1)
+    std::int64_t timeNs;    // virtual time since power-on
+    bool atRetrace;         // a retrace has just started (else: a wait in getch)
+    bool waitingForKey;     // the program blocks in getch with no key waiting
+    bool gameKeyboard;      // interrupt 9 points at the program's own handler
+};
+
+// Returned by Poll to let the program run on.
+inline constexpr int kRunOn = -1;
+
+class Host {
+public:
+    virtual ~Host() = default;
+
+    // A new scan-out begins: show this picture.
+    virtual void Show(const Screen& screen) = 0;
+
+    // A retrace starts, or the program waits for a key. Pace against the wall
+    // clock if this host does, and append the scan-code bytes (set 1) that
+    // arrived. Returns kRunOn, or an exit status to end the program now.
+    virtual int Poll(const Moment& moment, const Screen& screen, std::vector<std::uint8_t>& scanCodes) = 0;
+
+    // The speaker changes at virtual time timeNs: divisor of the 1 193 182 Hz
+    // timer (channel 2), or 0 for silence.
+    virtual void Speaker(std::int64_t timeNs, std::uint32_t divisor) = 0;
+
+    // The video mode was set (0x13 shows the window, 0x03 hides it).
+    virtual void Mode(int mode) = 0;
+
+    // The game's per-frame trace, one JSON object a line.
+    virtual bool Tracing() const { return false; }
+    virtual void Trace(std::string_view line) { (void)line; }
+
+    // The program ends with this status; release the window, audio and files.
+    virtual void Shutdown(int status) { (void)status; }
+};
+
+// Reads the command line and builds the host it asks for. Returns null when
+// the program must end at once (help, version, bad option); status is then
+// the exit status and the message has been printed.
+std::unique_ptr<Host> Create(int argc, char** argv, int& status);
+
+}  // namespace host

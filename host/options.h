@@ -1,0 +1,40 @@
+// The command line, as both hosts see it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace host {
+
+enum class SpeakerModel { Cone, Raw };
+
+struct Options {
+    bool headless = false;
+    bool fullscreen = false;
+    int scale = 0;  // 0: the default window, 960 x 720
+    bool squarePixels = false;
+    bool mute = false;
+    int volume = 100;  // 0 to 100
+    SpeakerModel speaker = SpeakerModel::Cone;
+    std::string record;  // --record FILE
+    std::string input;   // --input FILE
+    std::string trace;   // --trace FILE (headless)
+    std::uint64_t maxRetraces = 1000000;
+    bool stats = false;
+    std::uint64_t failAllocation = 0;  // hidden test hook: the n-th farmalloc fails
+};
+
+// Exit statuses shared by the hosts.
+inline constexpr int kExitNormal = 0;
+inline constexpr int kExitError = 1;
+inline constexpr int kExitUsage = 2;
+inline constexpr int kExitAssertion = 3;
+inline constexpr int kExitScriptEnded = 4;
+inline constexpr int kExitMaxRetraces = 5;
+
+// Parses argv. Returns the options, or nothing with status set when the
+// program must end now (help and version: 0; a bad option: 2, message printed).
+std::optional<Options> ParseOptions(int argc, char** argv, int& status);
+
+}  // namespace host

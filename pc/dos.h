@@ -1,0 +1,50 @@
+// DOS and C library services: far heap, files, exit, assertions, rand.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace pc {
+
+// The far heap: blocks of up to 64000 bytes, null when memory is short.
+void* farmalloc(std::uint32_t bytes);
+void farfree(void* block);
+
+// Test hook: the n-th farmalloc from now (1 = the next one) fails; 0 turns it off.
+void FailAllocation(std::uint64_t nth);
+// Blocks handed out and not yet freed.
+std::uint64_t LiveAllocations();
+
+// Maps a DOS file name ("IMAGES\BOW_1.PCX") to a host path: '\' separates,
+// each component is matched case-insensitively. "IMAGES" is looked for in the
+// current directory, then beside the executable, then in the installed data
+// directory; every other name stays in the current directory. Names with ".."
+// or '/' in a component are refused (empty result).
+std::string HostPath(const char* dosName);
+
+// fopen on a DOS name; the modes the game uses are "rb", "wb" and "r+b".
+std::FILE* fopen(const char* dosName, const char* mode);
+
+// Ends the program: the host is shut down, then the C++ exit runs the global
+// objects' destructors.
+[[noreturn]] void exit(int status);
+
+// The engine's assertion: message to standard error, "Abnormal program
+// termination", status 3.
+[[noreturn]] void AssertionFailed(const char* expression, const char* file, int line);
+
+// The C standard's sample generator: 0 to 32767, starting from 1, never seeded.
+int rand();
+
+// The platform's small library forms.
+void setmem(void* dest, unsigned length, char value);
+char* itoa(int value, char* string, int radix);
+char* ltoa(long value, char* string, int radix);
+
+}  // namespace pc
+
+// Engine assertion with the original module's file string and line number.
+#define PC_ASSERT(expression, file, line) \
+    ((expression) ? (void)0 : ::pc::AssertionFailed(#expression, file, line))

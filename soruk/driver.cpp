@@ -1,0 +1,82 @@
+// The spine: start and end of the game, the level and frame loops, the keys
+// of a frame, the fatal-error exit and the random numbers.
+#include <cstdio>
+
+#include "engine/32bit.h"
+#include "engine/keyboard.h"
+#include "pc/dos.h"
+#include "pc/speaker.h"
+#include "soruk/game.h"
+
+namespace {
+constexpr int kEsc = 1;
+constexpr int kEquals = 13;
+constexpr int kS = 31;
+constexpr int kSpace = 57;
+constexpr int kLeft = 75;
+constexpr int kRight = 77;
+}  // namespace
+
+void InitGame() {
+    SetVideo(0x13);
+    Scrn = VideoAddress();
+    ScrnBuf = static_cast<std::uint8_t*>(pc::farmalloc(64000));
+    if (ScrnBuf == nullptr) SetError("Could not allocate off screen memory buffer");
+    IsGame = 1;
+    Scor.ScrFlnm = "SORUK.SCR";
+}
+
+void EndGame() {
+    SetVideo(3);
+    if (ScrnBuf != nullptr) {
+        pc::farfree(ScrnBuf);
+        ScrnBuf = nullptr;
+    }
+}
+
+void Play() {
+    while (Level <= 5 && IsGame != 0) {
+        Brief();
+        InitLevel();
+        IsPlay = 1;
+        LevelFrame = 0;
+        while (IsPlay != 0 && IsGame != 0) {
+            ++LevelFrame;
+            GatherInput();
+            UpdateSprites();
+            CheckCollision();
+            UpdateScore();
+            DisplaySprites();
+        }
+        EndLevel();
+    }
+}
+
+void GatherInput() {
+    IsGame = GetKeyState(kEsc) ? 0 : 1;
+    if (GetKeyState(kLeft)) Soruka.Pos.X -= static_cast<std::int32_t>(Soruka.VelocityX);
+    if (GetKeyState(kRight)) Soruka.Pos.X += static_cast<std::int32_t>(Soruka.VelocityX);
+    if (GetKeyState(kS)) IsSound = IsSound ? 0 : 1;
+    if (IsSound == 1)
+        pc::sound(30);
+    else
+        pc::nosound();
+    if (GetKeyState(kEquals)) {
+        Score = 3500;
+        IsPlay = 0;
+    }
+    Shoot = (GetKeyState(kSpace) && IsShot == 0) ? 1 : 0;
+}
+
+void SetError(const char* ErrStr) {
+    EndGame();
+    std::fputs("Error: ", stdout);
+    std::fputs(ErrStr, stdout);
+    std::fputs("\n", stdout);
+    pc::exit(1);
+}
+
+std::int16_t random(std::int16_t n) {
+    const std::int32_t r = pc::rand();
+    return static_cast<std::int16_t>((r * static_cast<std::int32_t>(n)) / 32768);
+}
