@@ -243,6 +243,8 @@ private:
 
     std::unique_ptr<ScriptPlayer> player_;
     ScriptRecorder recorder_;
+    bool polled_ = false;
+    std::uint64_t firstRetrace_ = 0;
 
     std::vector<Present> presents_;
     std::vector<double> latenciesMs_;
@@ -411,8 +413,13 @@ int SdlHost::Poll(const Moment& moment, const Screen& screen, std::vector<std::u
         seenAt_.insert(seenAt_.end(), typedAt_.begin(), typedAt_.end());
         typedAt_.clear();
     }
-    if (!options_.record.empty())
-        for (std::size_t i = first; i < scanCodes.size(); ++i) recorder_.Key(moment.retrace, scanCodes[i]);
+    if (!options_.record.empty()) {
+        // A replay counts its first wait from its first poll point: so does the record.
+        if (!polled_) firstRetrace_ = moment.retrace;
+        for (std::size_t i = first; i < scanCodes.size(); ++i)
+            recorder_.Key(moment.retrace - firstRetrace_, scanCodes[i]);
+    }
+    polled_ = true;
     return kRunOn;
 }
 

@@ -1,0 +1,528 @@
+// The window host: keys, host keys, pacing, replay and record, the picture,
+// the speaker. Runs in this process on SDL's dummy drivers (no display
+// needed); the game in a real window under Xvfb is in sdl_window_test.cpp.
+#include "host/sdl/sdl_host.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <png.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "host/keys.h"
+#include "host/png.h"
+#include "host/script.h"
+#include "host/sdl/keymap.h"
+#include "pc/clock.h"
+#include "tests/support/run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+// ---------------------------------------------------------------------------
+// The key map
+
+TEST(KeyMap, PositionsGiveTheirSetOneCodes) {
+    struct Case {
+        SDL_Scancode key;
+        std::uint8_t make;
+        bool extended;
+    } cases[] = {
+        {SDL_SCANCODE_ESCAPE, 0x01, false}, {SDL_SCANCODE_EQUALS, 0x0D, false}, {SDL_SCANCODE_S, 0x1F, false},
+        {SDL_SCANCODE_SPACE, 0x39, false},  {SDL_SCANCODE_KP_4, 0x4B, false},   {SDL_SCANCODE_KP_6, 0x4D, false},
+        {SDL_SCANCODE_LEFT, 0x4B, true},    {SDL_SCANCODE_RIGHT, 0x4D, true},   {SDL_SCANCODE_UP, 0x48, true},
+        {SDL_SCANCODE_DOWN, 0x50, true},    {SDL_SCANCODE_RETURN, 0x1C, false}, {SDL_SCANCODE_KP_ENTER, 0x1C, true},
+        {SDL_SCANCODE_LCTRL, 0x1D, false},  {SDL_SCANCODE_RCTRL, 0x1D, true},   {SDL_SCANCODE_LALT, 0x38, false},
+        {SDL_SCANCODE_RALT, 0x38, true},    {SDL_SCANCODE_SLASH, 0x35, false},  {SDL_SCANCODE_KP_DIVIDE, 0x35, true},
+        {SDL_SCANCODE_INSERT, 0x52, true},  {SDL_SCANCODE_KP_0, 0x52, false},   {SDL_SCANCODE_DELETE, 0x53, true},
+        {SDL_SCANCODE_HOME, 0x47, true},    {SDL_SCANCODE_END, 0x4F, true},     {SDL_SCANCODE_PAGEUP, 0x49, true},
+        {SDL_SCANCODE_PAGEDOWN, 0x51, true}, {SDL_SCANCODE_F10, 0x44, false},   {SDL_SCANCODE_F11, 0x57, false},
+        {SDL_SCANCODE_Z, 0x2C, false},      {SDL_SCANCODE_0, 0x0B, false},      {SDL_SCANCODE_BACKSPACE, 0x0E, false},
+    };
+    for (const Case& c : cases) {
+        const auto code = host::PcKey(c.key);
+        ASSERT_TRUE(code) << SDL_GetScancodeName(c.key);
+        EXPECT_EQ(code->make, c.make) << SDL_GetScancodeName(c.key);
+        EXPECT_EQ(code->extended, c.extended) << SDL_GetScancodeName(c.key);
+    }
+    for (SDL_Scancode none : {SDL_SCANCODE_UNKNOWN, SDL_SCANCODE_F13, SDL_SCANCODE_PRINTSCREEN, SDL_SCANCODE_PAUSE,
+                              SDL_SCANCODE_MUTE, static_cast<SDL_Scancode>(SDL_NUM_SCANCODES)})
+        EXPECT_FALSE(host::PcKey(none)) << none;
+}
+
+TEST(KeyMap, EveryScriptKeyCanBePlayedAndEveryCodeIsAMakeCode) {
+    const char* names[] = {"esc",   "1",      "9",   "0",  "minus", "equals", "backspace", "tab", "a",  "q",
+                           "z",     "enter",  "lctrl", "lshift", "rshift", "lalt", "space", "period", "f1", "f10",
+                           "up",    "down",   "left", "right", "kp4",  "kp6"};
+    for (const char* name : names) {
+        const auto want = host::KeyByName(name);
+        ASSERT_TRUE(want) << name;
+        bool found = false;
+        for (int s = 0; s < SDL_NUM_SCANCODES; ++s) {
+            const auto code = host::PcKey(static_cast<SDL_Scancode>(s));
+            found = found || (code && code->make == want->make && code->extended == want->extended);
+        }
+        EXPECT_TRUE(found) << name;
+    }
+    for (int s = 0; s < SDL_NUM_SCANCODES; ++s)
+        if (const auto code = host::PcKey(static_cast<SDL_Scancode>(s))) {
+            EXPECT_GT(code->make, 0);
+            EXPECT_LT(code->make, 0x80);
+        }
+}
+
+// ---------------------------------------------------------------------------
+// The host on SDL's dummy drivers
+
+class SdlHostTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+        home_ = fs::current_path();
+        dir_ = soruk_test::TempDir();
+        fs::current_path(dir_);  // screenshots land in the current directory
+        for (int i = 0; i < 64000; ++i) vram_[i] = static_cast<std::uint8_t>((i % 320) / 40 + 1);
+        for (int i = 0; i < 256; ++i) {
+            dac_[i * 3] = static_cast<std::uint8_t>(i * 7 & 63);
+            dac_[i * 3 + 1] = static_cast<std::uint8_t>(i * 13 & 63);
+            dac_[i * 3 + 2] = static_cast<std::uint8_t>(i * 29 & 63);
+        }
+        options_.mute = true;
+    }
+    void TearDown() override {
+        if (host_) host_->Shutdown(0);
+        host_.reset();
+        fs::current_path(home_);
+    }
+
+    void Start() {
+        int status = -1;
+        host_ = host::MakeSdlHost(options_, status);
+        ASSERT_TRUE(host_);
+        ASSERT_EQ(status, 0);
+    }
+    host::Screen Screen() const { return {vram_, dac_, 0x13}; }
+
+    // The poll at the start of retrace k, and one while the program waits in getch.
+    int Retrace(std::uint64_t k, Bytes& codes, bool gameKeyboard = true) {
+        const host::Moment m{k, pc::RetraceStartNs(k), true, false, gameKeyboard};
+        return host_->Poll(m, Screen(), codes);
+    }
+    Bytes Retrace(std::uint64_t k) {
+        Bytes codes;
+        EXPECT_EQ(Retrace(k, codes), host::kRunOn);
+        return codes;
+    }
+    Bytes Getch(std::uint64_t k) {
+        Bytes codes;
+        const host::Moment m{k, pc::RetraceStartNs(k) + 1000, false, true, false};
+        EXPECT_EQ(host_->Poll(m, Screen(), codes), host::kRunOn);
+        return codes;
+    }
+
+    static void Key(SDL_Scancode key, bool down, bool repeat = false, Uint16 mod = KMOD_NONE) {
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.key.repeat = repeat ? 1 : 0;
+        e.key.keysym.scancode = key;
+        e.key.keysym.mod = mod;
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+    }
+    static SDL_Window* Window() {
+        for (Uint32 id = 1; id < 256; ++id)
+            if (SDL_Window* w = SDL_GetWindowFromID(id)) return w;
+        return nullptr;
+    }
+
+    fs::path home_;
+    std::string dir_;
+    std::uint8_t vram_[64000];
+    std::uint8_t dac_[768];
+    host::Options options_;
+    std::unique_ptr<host::Host> host_;
+};
+
+TEST_F(SdlHostTest, WindowIsTitledSizedAndShownOnlyInGraphicsMode) {
+    struct Case {
+        int scale;
+        bool square;
+        int width, height;
+    } cases[] = {{0, false, 960, 720}, {2, false, 640, 480}, {2, true, 640, 400}, {1, true, 320, 200}};
+    for (const Case& c : cases) {
+        options_.scale = c.scale;
+        options_.squarePixels = c.square;
+        Start();
+        SDL_Window* w = Window();
+        ASSERT_TRUE(w);
+        EXPECT_STREQ(SDL_GetWindowTitle(w), "SORUK");
+        int width = 0, height = 0;
+        SDL_GetWindowSize(w, &width, &height);
+        EXPECT_EQ(width, c.width);
+        EXPECT_EQ(height, c.height);
+        EXPECT_TRUE(SDL_GetWindowFlags(w) & SDL_WINDOW_RESIZABLE);
+        EXPECT_TRUE(SDL_GetWindowFlags(w) & SDL_WINDOW_HIDDEN);
+        host_->Mode(0x13);
+        EXPECT_FALSE(SDL_GetWindowFlags(w) & SDL_WINDOW_HIDDEN);
+        host_->Mode(0x03);
+        EXPECT_TRUE(SDL_GetWindowFlags(w) & SDL_WINDOW_HIDDEN);
+        host_->Shutdown(0);
+        host_.reset();
+    }
+}
+
+TEST_F(SdlHostTest, KeysBecomeScanCodesAtRetraceStarts) {
+    Start();
+    host_->Mode(0x13);
+    Key(SDL_SCANCODE_SPACE, true);
+    Key(SDL_SCANCODE_LEFT, true);
+    Key(SDL_SCANCODE_LEFT, true, true);  // the keyboard's repeat
+    Key(SDL_SCANCODE_LEFT, false);
+    Key(SDL_SCANCODE_SPACE, false);
+    Key(SDL_SCANCODE_PRINTSCREEN, true);  // no PC code: nothing
+    // A wait in getch pumps the window but hands over nothing...
+    EXPECT_EQ(Getch(1), Bytes{});
+    // ...the next retrace start has them all, in order.
+    EXPECT_EQ(Retrace(2), (Bytes{0x39, 0xE0, 0x4B, 0xE0, 0x4B, 0xE0, 0xCB, 0xB9}));
+    EXPECT_EQ(Retrace(3), Bytes{});
+    Key(SDL_SCANCODE_KP_4, true);
+    EXPECT_EQ(Retrace(4), Bytes{0x4B});
+}
+
+TEST_F(SdlHostTest, HostKeysNeverReachTheGame) {
+    Start();
+    host_->Mode(0x13);
+    { std::ofstream("soruk-0001.png") << "someone's picture"; }
+    Key(SDL_SCANCODE_F12, true);
+    Key(SDL_SCANCODE_F12, true, true);
+    Key(SDL_SCANCODE_F12, false);
+    Key(SDL_SCANCODE_LALT, true);
+    Key(SDL_SCANCODE_RETURN, true, false, KMOD_LALT);  // Alt+Enter: fullscreen
+    Key(SDL_SCANCODE_RETURN, true, true, KMOD_LALT);
+    Key(SDL_SCANCODE_RETURN, false, false, KMOD_LALT);
+    Key(SDL_SCANCODE_LALT, false);
+    EXPECT_EQ(Retrace(1), (Bytes{0x38, 0xB8}));  // only the Alt itself
+    Key(SDL_SCANCODE_RETURN, true);              // Enter alone is the game's
+    Key(SDL_SCANCODE_F12, true);
+    EXPECT_EQ(Retrace(2), Bytes{0x1C});
+
+    // Two screenshots beside the existing file, which is left alone.
+    EXPECT_EQ(soruk_test::ReadFile("soruk-0001.png"), "someone's picture");
+    const std::vector<std::uint8_t> want = host::ScreenRgb(Screen());
+    for (const char* name : {"soruk-0002.png", "soruk-0003.png"}) {
+        ASSERT_TRUE(fs::exists(name)) << name;
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        ASSERT_TRUE(png_image_begin_read_from_file(&image, name));
+        image.format = PNG_FORMAT_RGB;
+        std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
+        ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
+        EXPECT_EQ(image.width, 320u);
+        EXPECT_EQ(image.height, 200u);
+        EXPECT_EQ(rgb, want);
+    }
+    EXPECT_FALSE(fs::exists("soruk-0004.png"));
+}
+
+TEST_F(SdlHostTest, ClosingTheWindowEndsAtOnceWithZero) {
+    for (int how = 0; how < 2; ++how) {
+        Start();
+        host_->Mode(0x13);
+        EXPECT_EQ(Retrace(1), Bytes{});
+        SDL_Event e{};
+        if (how == 0) {
+            e.type = SDL_QUIT;  // what SDL makes of Ctrl+C too
+        } else {
+            e.type = SDL_WINDOWEVENT;
+            e.window.event = SDL_WINDOWEVENT_CLOSE;
+            e.window.windowID = SDL_GetWindowID(Window());
+        }
+        SDL_PushEvent(&e);
+        Bytes codes;
+        EXPECT_EQ(Retrace(2, codes), host::kExitNormal) << how;
+        host_->Shutdown(0);
+        host_.reset();
+    }
+}
+
+TEST_F(SdlHostTest, RetracesKeepTheirDistanceInWallTime) {
+    // Lower bounds only: the host must wait for each retrace's deadline, and
+    // after a stall must not race through the retraces it missed.
+    Start();
+    using Clock = std::chrono::steady_clock;
+    const auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
+    const double period = double(pc::RetraceStartNs(1007)) / 1007 / 1e9;
+    auto start = Clock::now();
+    for (std::uint64_t k = 1; k <= 15; ++k) Retrace(k);
+    EXPECT_GE(seconds(Clock::now() - start), 14 * period - 1e-4);
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the process stalls
+    Retrace(16);
+    start = Clock::now();
+    for (std::uint64_t k = 17; k <= 26; ++k) Retrace(k);
+    EXPECT_GE(seconds(Clock::now() - start), 10 * period - 1e-4);
+
+    // A sleep of the program is a long deadline, not a skip.
+    start = Clock::now();
+    Bytes codes;
+    const host::Moment later{27, pc::RetraceStartNs(26) + 200'000'000, true, false, false};
+    host_->Poll(later, Screen(), codes);
+    EXPECT_GE(seconds(Clock::now() - start), 0.2 - 1e-4);
+}
+
+TEST_F(SdlHostTest, ReplayIgnoresTheKeyboardUntilTheScriptEnds) {
+    { std::ofstream("in.script") << "wait 2\ndown space\nwait 1\nup space\nshot a.png\n"; }
+    options_.input = dir_ + "/in.script";
+    Start();
+    host_->Mode(0x13);
+    Key(SDL_SCANCODE_A, true);
+    EXPECT_EQ(Retrace(1), Bytes{});
+    EXPECT_EQ(Retrace(2), Bytes{});
+    EXPECT_EQ(Retrace(3), Bytes{0x39});
+    Key(SDL_SCANCODE_B, true);
+    EXPECT_EQ(Retrace(4), Bytes{0xB9});
+    EXPECT_TRUE(fs::exists("a.png"));
+    // The script is over: the player has the keyboard.
+    Key(SDL_SCANCODE_C, true);
+    EXPECT_EQ(Retrace(5), Bytes{0x2E});
+}
+
+TEST_F(SdlHostTest, BadInputScriptIsRefusedWithTwo) {
+    { std::ofstream("bad.script") << "wait 1\nfly away\n"; }
+    options_.input = dir_ + "/bad.script";
+    int status = -1;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(host::MakeSdlHost(options_, status));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, host::kExitUsage);
+    EXPECT_NE(err.find("bad.script:2"), std::string::npos) << err;
+}
+
+TEST_F(SdlHostTest, RecordedKeysReplayAtTheSameRetraces) {
+    options_.record = dir_ + "/rec.script";
+    { std::ofstream(options_.record) << "an older recording\n"; }
+    Start();
+    host_->Mode(0x13);
+    // What the player does, retrace by retrace (the first poll is retrace 3).
+    struct Play {
+        std::uint64_t retrace;
+        std::vector<std::pair<SDL_Scancode, bool>> keys;
+    } play[] = {
+        {3, {}},
+        {5, {{SDL_SCANCODE_RIGHT, true}}},
+        {6, {}},
+        {9, {{SDL_SCANCODE_SPACE, true}, {SDL_SCANCODE_HOME, true}, {SDL_SCANCODE_RIGHT, false}}},
+        {10, {{SDL_SCANCODE_SPACE, false}, {SDL_SCANCODE_HOME, false}}},
+        {12, {{SDL_SCANCODE_ESCAPE, true}}},
+    };
+    std::vector<std::pair<std::uint64_t, Bytes>> live;  // what the game got
+    std::uint64_t k = 3;
+    for (const Play& p : play) {
+        for (; k < p.retrace; ++k) Retrace(k);
+        for (auto [key, down] : p.keys) Key(key, down);
+        Bytes codes = Retrace(k++);
+        if (!codes.empty()) live.emplace_back(p.retrace, codes);
+    }
+    host_->Shutdown(0);
+    host_.reset();
+
+    // The file is the recording, whole; Home has no script name and is left out.
+    host::Script script;
+    std::string error;
+    ASSERT_TRUE(host::LoadScript(options_.record, script, error)) << error;
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator{}), 1);
+    // Replayed from the same first poll point it gives the same codes at the same retraces.
+    host::ScriptPlayer player(script);
+    std::vector<std::pair<std::uint64_t, Bytes>> replayed;
+    for (std::uint64_t r = 3; r <= 13; ++r) {
+        Bytes codes;
+        std::vector<std::string> shots;
+        player.Step(host::Moment{r, pc::RetraceStartNs(r), true, false, true}, codes, shots);
+        if (!codes.empty()) replayed.emplace_back(r, codes);
+    }
+    EXPECT_TRUE(player.Finished());
+    using Log = std::vector<std::pair<std::uint64_t, Bytes>>;
+    EXPECT_EQ(live, (Log{{5, {0xE0, 0x4D}}, {9, {0x39, 0xE0, 0x47, 0xE0, 0xCD}}, {10, {0xB9, 0xE0, 0xC7}}, {12, {0x01}}}));
+    EXPECT_EQ(replayed, (Log{{5, {0xE0, 0x4D}}, {9, {0x39, 0xE0, 0xCD}}, {10, {0xB9}}, {12, {0x01}}}))
+        << soruk_test::ReadFile(options_.record);
+}
+
+TEST_F(SdlHostTest, StatsAreReportedAtShutdown) {
+    options_.stats = true;
+    Start();
+    host_->Mode(0x13);
+    for (std::uint64_t k = 1; k <= 20; ++k) {
+        if (k == 10) Key(SDL_SCANCODE_SPACE, true);
+        Retrace(k);
+        host_->Show(Screen());
+    }
+    testing::internal::CaptureStderr();
+    host_->Shutdown(0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("20 frames presented"), std::string::npos) << err;
+    EXPECT_NE(err.find("mean period "), std::string::npos) << err;
+    EXPECT_NE(err.find("99th-percentile deviation"), std::string::npos) << err;
+    EXPECT_NE(err.find("input latency median"), std::string::npos) << err;
+    EXPECT_NE(err.find("(1 keys)"), std::string::npos) << err;
+}
+
+// The picture in the window, read back from the software renderer.
+class WindowPicture : public SdlHostTest {
+protected:
+    std::vector<std::uint32_t> ShowAt(int width, int height) {
+        SDL_Window* w = Window();
+        SDL_SetWindowSize(w, width, height);
+        SDL_PumpEvents();
+        Retrace(1);  // takes the resize
+        host_->Show(Screen());
+        SDL_Renderer* r = SDL_GetRenderer(w);
+        int ow = 0, oh = 0;
+        SDL_GetRendererOutputSize(r, &ow, &oh);
+        EXPECT_EQ(ow, width);
+        EXPECT_EQ(oh, height);
+        std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
+        EXPECT_EQ(SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), width * 4), 0)
+            << SDL_GetError();
+        return pixels;
+    }
+};
+
+TEST_F(WindowPicture, LetterboxedInBlackAtFourToThree) {
+    Start();
+    host_->Mode(0x13);
+    // Wider than 4:3: bars left and right; the picture 800 x 600 in the middle.
+    auto px = ShowAt(1000, 600);
+    const auto at = [&](int x, int y) { return px[static_cast<std::size_t>(y) * 1000 + x] & 0xFFFFFF; };
+    const auto rgb = host::ScreenRgb(Screen());
+    const auto source = [&](int sx, int sy) {
+        const std::size_t i = (static_cast<std::size_t>(sy) * 320 + sx) * 3;
+        return std::uint32_t(rgb[i]) << 16 | std::uint32_t(rgb[i + 1]) << 8 | rgb[i + 2];
+    };
+    for (int y = 0; y < 600; y += 37) {
+        EXPECT_EQ(at(0, y), 0u);
+        EXPECT_EQ(at(99, y), 0u);
+        EXPECT_EQ(at(900, y), 0u);
+        EXPECT_EQ(at(999, y), 0u);
+    }
+    // Inside, the middle of every source pixel shows its colour exactly.
+    for (int sy = 0; sy < 200; sy += 7)
+        for (int sx = 0; sx < 320; sx += 5)
+            ASSERT_EQ(at(100 + sx * 5 / 2 + 1, sy * 3 + 1), source(sx, sy)) << sx << "," << sy;
+
+    // Taller than 4:3: bars above and below.
+    px = ShowAt(640, 600);
+    EXPECT_EQ(px[0] & 0xFFFFFF, 0u);
+    EXPECT_EQ(px[static_cast<std::size_t>(59) * 640 + 320] & 0xFFFFFF, 0u);
+    EXPECT_EQ(px[static_cast<std::size_t>(541) * 640 + 320] & 0xFFFFFF, 0u);
+    EXPECT_NE(px[static_cast<std::size_t>(300) * 640 + 320] & 0xFFFFFF, 0u);
+}
+
+TEST_F(WindowPicture, EveryRowAndColumnGetsTheSameShare) {
+    // Alternate black and white lines. 960 x 720 makes each source row 3.6
+    // window rows: nearest sampling alone would give rows of 3 and 4, the
+    // whole-factor-then-smooth scaling gives every row the same weight and
+    // at most one blended row at each edge.
+    for (int i = 0; i < 64000; ++i) vram_[i] = static_cast<std::uint8_t>(((i / 320) + (i % 320)) % 2 ? 15 : 0);
+    dac_[15 * 3] = dac_[15 * 3 + 1] = dac_[15 * 3 + 2] = 63;
+    dac_[0] = dac_[1] = dac_[2] = 0;
+    Start();
+    host_->Mode(0x13);
+    const auto px = ShowAt(960, 720);
+    // Column 1 of the window lies in source column 0, which starts black;
+    // follow it down and weigh each white row with its blended edges.
+    std::vector<double> v(720);
+    int blended = 0;
+    for (int y = 0; y < 720; ++y) {
+        v[y] = double(px[static_cast<std::size_t>(y) * 960 + 1] & 0xFF) / 255.0;
+        blended += v[y] > 0.02 && v[y] < 0.98;
+    }
+    for (int sy = 1; sy < 199; sy += 2) {
+        const int from = static_cast<int>(std::floor(sy * 3.6)) - 1;
+        const int to = static_cast<int>(std::ceil((sy + 1) * 3.6));
+        double share = 0;
+        for (int y = from; y <= to; ++y) share += v[y];
+        EXPECT_NEAR(share, 3.6, 0.25) << "row " << sy;
+    }
+    EXPECT_LE(blended, 200);
+    // Across a row, 960 / 320 is whole: no blending at all.
+    for (int x = 0; x < 960; ++x)
+        ASSERT_EQ(px[static_cast<std::size_t>(1) * 960 + x] & 0xFF, (x / 3) % 2 ? 255u : 0u) << x;
+}
+
+// ---------------------------------------------------------------------------
+// The speaker through SDL's disk audio driver
+
+TEST_F(SdlHostTest, SpeakerSoundsTheTimersToneInTime) {
+    const std::string raw = dir_ + "/speaker.raw";
+    ::setenv("SDL_AUDIODRIVER", "disk", 1);
+    ::setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
+    options_.mute = false;
+    options_.speaker = host::SpeakerModel::Raw;
+    Start();
+    // Silence for 20 retraces, 440 Hz for 35, silence for 20.
+    for (std::uint64_t k = 1; k <= 75; ++k) {
+        Retrace(k);
+        if (k == 20) host_->Speaker(pc::RetraceStartNs(k), 2711);
+        if (k == 55) host_->Speaker(pc::RetraceStartNs(k), 0);
+    }
+    host_->Shutdown(0);
+    host_.reset();
+    ::unsetenv("SDL_DISKAUDIOFILE");
+
+    const std::string bytes = soruk_test::ReadFile(raw);
+    std::vector<std::int16_t> s(bytes.size() / 2);
+    std::memcpy(s.data(), bytes.data(), s.size() * 2);
+    ASSERT_GT(s.size(), 48000u);
+    // Where the tone starts and ends, and its pitch from its crossings. (The
+    // disk driver takes its blocks a little faster than they play.)
+    std::size_t first = s.size(), last = 0;
+    for (std::size_t i = 0; i < s.size(); ++i)
+        if (std::abs(s[i]) > 1000) first = std::min(first, i), last = i;
+    ASSERT_LT(first, last);
+    EXPECT_GT(first, 48000 * 20 * 14 / 1000 * 9 / 10);  // silent at first
+    std::size_t rises = 0, firstRise = 0, lastRise = 0;
+    for (std::size_t i = first + 1; i <= last; ++i)
+        if (s[i - 1] < 0 && s[i] >= 0) {
+            if (!rises++) firstRise = i;
+            lastRise = i;
+        }
+    const double seconds = double(last - first) / 48000;
+    EXPECT_NEAR(seconds, 35 * 0.014268, 0.05);
+    EXPECT_NEAR(double(rises - 1) * 48000 / double(lastRise - firstRise), 1193182.0 / 2711, 1.0);
+}
+
+TEST_F(SdlHostTest, MuteOpensNoAudioDevice) {
+    const std::string raw = dir_ + "/never.raw";
+    ::setenv("SDL_AUDIODRIVER", "disk", 1);
+    ::setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
+    options_.mute = true;
+    Start();
+    Retrace(1);
+    host_->Speaker(pc::RetraceStartNs(1), 2711);
+    Retrace(2);
+    host_->Shutdown(0);
+    ::unsetenv("SDL_DISKAUDIOFILE");
+    EXPECT_FALSE(fs::exists(raw));
+}
+
+TEST_F(SdlHostTest, NoAudioDriverMeansNoSoundButTheGameGoesOn) {
+    ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    options_.mute = false;
+    testing::internal::CaptureStderr();
+    Start();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("no sound"), std::string::npos) << err;
+    host_->Speaker(0, 2711);
+    EXPECT_EQ(Retrace(1), Bytes{});
+}
+
+}  // namespace
