@@ -190,7 +190,8 @@ public:
 
 private:
     struct Present {
-        int64_t wallNs;
+        int64_t wallNs;      // when the picture was handed to the display
+        int64_t durationNs;  // how long the display system took it
         std::uint64_t retrace;
     };
 
@@ -208,7 +209,7 @@ private:
     bool Replaying() const { return player_ && !player_->Finished(); }
     void ToggleFullscreen();
     void SaveScreenshot(const Screen& screen);
-    bool Render(const Screen& screen);
+    bool Render(const Screen& screen);  // draws the picture, ready to present
     SDL_Rect Letterbox(int width, int height) const;
     void PrintStats() const;
     void Close();
@@ -519,16 +520,18 @@ bool SdlHost::Render(const Screen& screen) {
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     ok = SDL_RenderCopy(renderer_, last, nullptr, &target) == 0 && ok;
-    SDL_RenderPresent(renderer_);
     return ok;
 }
 
 void SdlHost::Show(const Screen& screen) {
     if (!visible_ || screen.mode != 0x13) return;
     Render(screen);
+    // Frames are timed at the present call, as frame-pacing tools count them;
+    // what the display server then spends is kept beside.
     const int64_t now = NowNs();
+    SDL_RenderPresent(renderer_);
     if (!options_.stats) return;
-    presents_.push_back({now, retrace_});
+    presents_.push_back({now, NowNs() - now, retrace_});
     for (int64_t at : seenAt_) latenciesMs_.push_back(double(now - at) / 1e6);
     seenAt_.clear();
 }
@@ -576,6 +579,15 @@ void SdlHost::PrintStats() const {
                      sum / double(periods.size()), periods.size(), deviation[at]);
     }
     std::fprintf(stderr, "\n");
+    if (!presents_.empty()) {
+        std::vector<double> took;
+        for (const Present& p : presents_) took.push_back(double(p.durationNs) / 1e6);
+        std::sort(took.begin(), took.end());
+        double sum = 0;
+        for (double t : took) sum += t;
+        std::fprintf(stderr, "soruk: present calls took %.3f ms on average, %.3f ms at the 99th percentile\n",
+                     sum / double(took.size()), took[std::min(took.size() - 1, (took.size() * 99 + 99) / 100 - 1)]);
+    }
     if (latenciesMs_.empty()) {
         std::fprintf(stderr, "soruk: input latency: no keys\n");
     } else {
