@@ -1,9 +1,15 @@
 // Palettes: the DAC transfers, palette files and the nearest-colour search.
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "engine/32bit.h"
 #include "engine/palette.h"
+#include "host/host.h"
+#include "pc/clock.h"
+#include "pc/machine.h"
 #include "pc/ports.h"
 #include "pc/vga.h"
 #include "tests/engine_files.h"
@@ -171,6 +177,139 @@ TEST(PaletteDac, SetAndGetGoThroughThePortsWithInterruptsMasked)
     back.GetVGAPalette();
     EXPECT_TRUE(pc::InterruptsEnabled());
     EXPECT_EQ(std::memcmp(&back, &p, sizeof back), 0);
+}
+
+// One component faded from a level to another: what each step gives.
+struct FadeCase {
+    int from, to, totalSteps, step, expected;
+};
+
+TEST(PaletteFade, ComputeFadeStepTruncatesTowardTheStartLevel)
+{
+    const FadeCase cases[] = {
+        {63, 0, 30, 0, 63}, {63, 0, 30, 1, 61}, {63, 0, 30, 15, 32}, {63, 0, 30, 30, 0},
+        {0, 63, 30, 0, 0},  {0, 63, 30, 1, 2},  {0, 63, 30, 15, 31}, {0, 63, 30, 30, 63},
+        {10, 13, 2, 1, 11}, {13, 10, 2, 1, 12},
+    };
+    for (const FadeCase& c : cases) {
+        Palette from, to, out;
+        // Each component and entry on its own, the others at other levels.
+        for (int i = 0; i < 256; ++i) {
+            from.Red[i] = from.Green[i] = from.Blue[i] = static_cast<std::uint8_t>(c.from);
+            to.Red[i] = to.Green[i] = to.Blue[i] = static_cast<std::uint8_t>(c.to);
+        }
+        const Palette fromBefore = from, toBefore = to;
+        ComputeFadeStep(&from, &to, &out, c.totalSteps, c.step);
+        for (int i = 0; i < 256; ++i) {
+            ASSERT_EQ(out.Red[i], c.expected) << c.from << " to " << c.to << " step " << c.step;
+            ASSERT_EQ(out.Green[i], c.expected);
+            ASSERT_EQ(out.Blue[i], c.expected);
+        }
+        EXPECT_EQ(std::memcmp(&from, &fromBefore, sizeof from), 0);
+        EXPECT_EQ(std::memcmp(&to, &toBefore, sizeof to), 0);
+    }
+}
+
+// Keeps the DAC of every picture the machine shows, with its retrace number.
+struct Shown {
+    std::uint64_t retrace;
+    std::vector<std::uint8_t> dac;
+};
+
+class DacWatcher : public host::Host {
+public:
+    explicit DacWatcher(std::vector<Shown>* shown) : shown_(shown) {}
+    void Show(const host::Screen&) override
+    {
+        shown_->push_back({pc::RetraceCount(), std::vector<std::uint8_t>(pc::Dac(), pc::Dac() + 768)});
+    }
+    int Poll(const host::Moment&, const host::Screen&, std::vector<std::uint8_t>&) override { return host::kRunOn; }
+    void Speaker(std::int64_t, std::uint32_t) override {}
+    void Mode(int) override {}
+
+private:
+    std::vector<Shown>* shown_;
+};
+
+std::vector<std::uint8_t> AsDac(const Palette& p)
+{
+    std::vector<std::uint8_t> dac(768);
+    for (int i = 0; i < 256; ++i) {
+        dac[3 * i] = p.Red[i];
+        dac[3 * i + 1] = p.Green[i];
+        dac[3 * i + 2] = p.Blue[i];
+    }
+    return dac;
+}
+
+class PaletteFadeBlock : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        pc::PowerOn(std::make_unique<DacWatcher>(&shown_));
+        for (int i = 0; i < 256; ++i) {
+            white_.Red[i] = white_.Green[i] = white_.Blue[i] = 63;
+        }
+        // Settle a few retraces in, away from power-on.
+        for (int i = 0; i < 3; ++i) WaitVerticalRetraceStart();
+    }
+    void TearDown() override { pc::PowerOff(); }
+
+    // Fades and lets the last load be shown; returns the pictures after the fade began.
+    std::vector<Shown> Fade(const Palette& from, const Palette& to, std::int16_t ms, std::uint64_t& start)
+    {
+        start = pc::RetraceCount();
+        shown_.clear();
+        FadePaletteBlock(&from, &to, ms);
+        EXPECT_EQ(std::vector<std::uint8_t>(pc::Dac(), pc::Dac() + 768), AsDac(to));
+        pc::RunToNextRetrace();
+        std::vector<Shown> after;
+        for (const Shown& s : shown_) {
+            if (s.retrace > start) after.push_back(s);
+        }
+        return after;
+    }
+
+    std::vector<Shown> shown_;
+    Palette black_, white_;
+};
+
+// One DAC load per retrace: the picture of each retrace shows the next step.
+TEST_F(PaletteFadeBlock, OneSecondIsThirtyOneLoadsOnConsecutiveRetraces)
+{
+    std::uint64_t start = 0;
+    const std::vector<Shown> after = Fade(black_, white_, 1000, start);
+    ASSERT_EQ(after.size(), 31u);
+    for (int step = 0; step <= 30; ++step) {
+        Palette expected;
+        ComputeFadeStep(&black_, &white_, &expected, 30, step);
+        EXPECT_EQ(after[step].retrace, start + 1 + step) << step;
+        EXPECT_EQ(after[step].dac, AsDac(expected)) << step;
+    }
+    EXPECT_EQ(after.front().dac, AsDac(black_));
+    EXPECT_EQ(after.back().dac, AsDac(white_));
+}
+
+TEST_F(PaletteFadeBlock, ThirtyFourMillisecondsIsTwoLoads)
+{
+    std::uint64_t start = 0;
+    const std::vector<Shown> after = Fade(white_, black_, 34, start);
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after[0].retrace, start + 1);
+    EXPECT_EQ(after[0].dac, AsDac(white_));
+    EXPECT_EQ(after[1].retrace, start + 2);
+    EXPECT_EQ(after[1].dac, AsDac(black_));
+}
+
+TEST_F(PaletteFadeBlock, LoadCountsOfTheGamesFades)
+{
+    for (const auto& [ms, loads] : {std::pair{2000, 61u}, {3000, 91u}, {5000, 151u}}) {
+        std::uint64_t start = 0;
+        const std::vector<Shown> after = Fade(black_, white_, static_cast<std::int16_t>(ms), start);
+        EXPECT_EQ(after.size(), loads) << ms;
+        EXPECT_EQ(pc::RetraceCount(), start + loads + 1) << ms;
+        EXPECT_TRUE(pc::InterruptsEnabled());
+    }
 }
 
 }  // namespace
