@@ -22,7 +22,6 @@ struct Options {
     std::string trace;   // --trace FILE (headless)
     std::uint64_t maxRetraces = 1000000;
     bool stats = false;
-    std::uint64_t failAllocation = 0;  // hidden test hook: the n-th farmalloc fails
 };
 
 // Exit statuses shared by the hosts.

@@ -1,0 +1,49 @@
+// The command line.
+#include "host/options.h"
+
+#include <CLI/CLI.hpp>
+#include <iostream>
+
+#ifndef SORUK_VERSION
+#define SORUK_VERSION "0"
+#endif
+
+namespace host {
+
+std::optional<Options> ParseOptions(int argc, char** argv, int& status) {
+    Options o;
+    CLI::App app{"SORUK - an archery arcade game for the VGA.\n"
+                 "Left/Right move the archer, Space shoots, S turns the sound on and off, Esc quits.",
+                 "soruk"};
+    app.set_version_flag("--version", std::string("soruk ") + SORUK_VERSION);
+    app.add_flag("--fullscreen", o.fullscreen, "Start in desktop fullscreen (Alt+Enter toggles)");
+    app.add_option("--scale", o.scale, "Window of N x 320 by N x 240 pixels (default 960 x 720)")
+        ->check(CLI::Range(1, 16));
+    app.add_flag("--square-pixels", o.squarePixels, "Show pixels square (320 x 200) instead of 4:3");
+    app.add_flag("--mute", o.mute, "No sound");
+    app.add_option("--volume", o.volume, "Speaker volume, 0 to 100 (default 100)")->check(CLI::Range(0, 100));
+    std::string speaker = "cone";
+    app.add_option("--speaker", speaker, "Speaker sound: cone (a small speaker's response, default) or raw")
+        ->check(CLI::IsMember({"cone", "raw"}));
+    auto* record = app.add_option("--record", o.record, "Write the keys played as an input script");
+    app.add_option("--input", o.input, "Play the keys of an input script");
+    auto* headless = app.add_flag("--headless", o.headless, "No window and no sound; needs --input");
+    app.add_option("--trace", o.trace, "Headless: write one JSON line per frame")->needs(headless);
+    app.add_option("--max-retraces", o.maxRetraces, "Headless: stop after N retraces (default 1000000)")
+        ->needs(headless)
+        ->check(CLI::PositiveNumber);
+    app.add_flag("--stats", o.stats, "Print frame-pacing figures at exit");
+    record->excludes(headless);
+
+    try {
+        app.parse(argc, argv);
+        if (o.headless && o.input.empty()) throw CLI::RequiresError("--headless", "--input");
+    } catch (const CLI::ParseError& e) {
+        status = app.exit(e) == 0 ? 0 : 2;
+        return std::nullopt;
+    }
+    o.speaker = speaker == "raw" ? SpeakerModel::Raw : SpeakerModel::Cone;
+    return o;
+}
+
+}  // namespace host
