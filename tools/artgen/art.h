@@ -129,6 +129,10 @@ Canvas Intro();
 Canvas Briefing(int n);
 
 // Where the status bar's digit fields are and what colour lies under them.
+// Targets are an even number of pixels wide: the game centres a picture with
+// half its width rounded down, so an odd width would spill one column past
+// the right edge at the end of a lane.
+inline constexpr int kTargetSize = 20;
 inline constexpr int kDigitWidth = 8;
 inline constexpr int kDigitHeight = 10;
 extern const int kDigitBackground;

@@ -180,25 +180,30 @@ Canvas Bow(bool drawn) {
 }
 
 Canvas Target() {
-  return RingedDisc({{10.5, kGrey, 13}, {8.5, kGrey, 3}, {6.5, kBlue, 9}, {4.5, kRed, 9}, {2.3, kGold, 11}}, 21);
+  return RingedDisc({{10.0, kGrey, 13}, {8.1, kGrey, 3}, {6.2, kBlue, 9}, {4.3, kRed, 9}, {2.3, kGold, 11}}, kTargetSize);
 }
 
 Canvas BonusTarget() {
-  Canvas c = RingedDisc({{10.5, kGold, 10}, {8.6, kGreen, 6}, {6.6, kGreen, 10}}, 21);
-  // A bold white plus, three pixels thick, so it reads at a glance.
-  c.Art(3, 3,
-        {"...............", ".....KWWWK.....", ".....KWWWK.....", ".....KWWWK.....", ".....KWWWK.....",
-         "KKKKKKWWWKKKKKK", "KWWWWWWWWWWWWWK", "KWWWWWWWWWWWWWK", "KWWWWWWWWWWWWWK", "KKKKKKWWWKKKKKK",
-         ".....KWWWK.....", ".....KWWWK.....", ".....KWWWK.....", ".....KWWWK.....", "..............."},
-        {{'K', kGreen + 1}, {'W', kGrey + 15}});
+  Canvas c = RingedDisc({{10.0, kGold, 10}, {8.2, kGreen, 6}, {6.2, kGreen, 10}}, kTargetSize);
+  // A bold white plus, four pixels thick, so it reads at a glance.
+  for (int y = 0; y < kTargetSize; ++y)
+    for (int x = 0; x < kTargetSize; ++x) {
+      const double dx = std::fabs(x - 9.5), dy = std::fabs(y - 9.5);
+      const bool in = (dx < 2 && dy < 7) || (dy < 2 && dx < 7);
+      const bool edge = (dx < 3 && dy < 8) || (dy < 3 && dx < 8);
+      if (in)
+        c.Set(x, y, kGrey + 15 - (x + y > 21 ? 2 : 0));
+      else if (edge)
+        c.Set(x, y, kGreen + 1);
+    }
   return c;
 }
 
 Canvas PenaltyTarget() {
-  Canvas c = RingedDisc({{10.5, kGrey, 4}, {8.6, kRed, 6}, {6.8, kRed, 9}}, 21);
+  Canvas c = RingedDisc({{10.0, kGrey, 4}, {8.2, kRed, 6}, {6.5, kRed, 9}}, kTargetSize);
   c.Art(4, 4,
-        {"...KKKKKKK...", "..KWWWWWWWK..", ".KWWWWWWWWWK.", ".KWWWWWWWWWK.", ".KWKKWWWKKWK.", ".KWKKWWWKKWK.",
-         ".KWWWWKWWWWK.", "..KWWKKKWWK..", "...KWWWWWK...", "...KWKWKWK...", "....KKKKK...."},
+        {"...KKKKKK...", "..KWWWWWWK..", ".KWWWWWWWWK.", ".KWWWWWWWWK.", ".KWKKWWKKWK.", ".KWKKWWKKWK.",
+         ".KWWWKKWWWK.", "..KWWKKWWK..", "...KWWWWK...", "...KWKKWK...", "....KKKK...."},
         {{'K', kOutline}, {'W', kGrey + 14}});
   return c;
 }
@@ -273,16 +278,16 @@ Canvas Arrow() {
 }
 
 Canvas Explosion() {
-  Canvas c(21, 21);
-  const double mid = 10.0;
-  for (int y = 0; y < 21; ++y) {
-    for (int x = 0; x < 21; ++x) {
+  Canvas c(kTargetSize, kTargetSize);
+  const double mid = (kTargetSize - 1) / 2.0;
+  for (int y = 0; y < kTargetSize; ++y) {
+    for (int x = 0; x < kTargetSize; ++x) {
       const double dx = x - mid, dy = y - mid;
       const double d = std::sqrt(dx * dx + dy * dy);
       const double a = std::atan2(dy, dx);
       // Eight flames of uneven length around a hot core.
       const double flame = std::pow(std::fabs(std::cos(4.0 * a + 0.4)), 3.0);
-      const double reach = 5.0 + 5.3 * flame + (Hash(x, y, 7) % 100) / 120.0;
+      const double reach = 4.8 + 5.0 * flame + (Hash(x, y, 7) % 100) / 120.0;
       if (d > reach) continue;
       const double t = d / reach;
       int colour;
@@ -302,7 +307,7 @@ Canvas Explosion() {
     }
   }
   // A few sparks thrown clear of the fire.
-  for (const auto& [x, y] : std::vector<std::pair<int, int>>{{2, 9}, {17, 3}, {18, 15}, {6, 18}, {11, 1}, {1, 14}})
+  for (const auto& [x, y] : std::vector<std::pair<int, int>>{{2, 9}, {16, 3}, {17, 15}, {5, 17}, {10, 1}, {1, 14}})
     c.Set(x, y, kGold + 14);
   return c;
 }
