@@ -50,7 +50,9 @@ RunResult RunGame(const std::string& script, const RunOptions& options) {
     const fs::path outPath = dir / "stdout.txt";
     const fs::path errPath = dir / "stderr.txt";
     { std::ofstream(scriptPath) << script; }
-    std::string cmd = "cd " + Quote(r.workdir) + " && " + Quote(SORUK_BINARY) + " --headless --input " +
+    std::string cmd = "cd " + Quote(r.workdir) + " && env";
+    for (const auto& e : options.env) cmd += " " + Quote(e);
+    cmd += " " + Quote(SORUK_BINARY) + " --headless --input " +
                       Quote(scriptPath.string());
     if (options.trace) cmd += " --trace " + Quote(tracePath.string());
     for (const auto& a : options.extraArgs) cmd += " " + Quote(a);

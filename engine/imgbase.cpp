@@ -1,0 +1,106 @@
+// Blits of a raw picture into a 320-wide frame buffer, and palette remapping.
+#include "engine/imgbase.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "engine/palette.h"
+#include "pc/dos.h"
+
+namespace {
+
+constexpr std::int64_t kBufferWidth = 320;
+constexpr std::int64_t kBufferBytes = 64000;
+
+// The buffer index of a row's first pixel, formed linearly in 32 bits as the
+// blits always have: a picture hanging over a side wraps onto the next row.
+std::int32_t RowStart(const Point2D& Pos, std::uint16_t y, std::int16_t OriginX, std::int16_t OriginY)
+{
+    const std::uint32_t Row = static_cast<std::uint32_t>(Pos.Y) + y + static_cast<std::uint32_t>(OriginY);
+    const std::uint32_t Index =
+        Row * static_cast<std::uint32_t>(kBufferWidth) + static_cast<std::uint32_t>(Pos.X) + static_cast<std::uint32_t>(OriginX);
+    return static_cast<std::int32_t>(Index);
+}
+
+// Columns [First, Last) of a row that starts at Index and lie inside the buffer.
+// The blits never clip to the screen; they only never write outside the buffer.
+void InsideBuffer(std::int32_t Index, std::uint16_t Width, std::uint32_t& First, std::uint32_t& Last)
+{
+    const std::int64_t Lo = std::max<std::int64_t>(0, -static_cast<std::int64_t>(Index));
+    const std::int64_t Hi = std::min<std::int64_t>(Width, kBufferBytes - Index);
+    First = static_cast<std::uint32_t>(std::min<std::int64_t>(Lo, Width));
+    Last = static_cast<std::uint32_t>(std::max<std::int64_t>(Hi, First));
+}
+
+}  // namespace
+
+ImageBase::ImageBase() : Image(nullptr), Width(0), Height(0), OriginX(0), OriginY(0) {}
+
+ImageBase::~ImageBase()
+{
+    if (Image != nullptr) {
+        pc::farfree(Image);
+        Image = nullptr;
+    }
+}
+
+// Colour 0 is transparent.
+void ImageBase::Display(Point2D Pos, std::uint8_t* Bufr) const
+{
+    // A failed load can leave sizes without pixels; such an image draws nothing.
+    if (Image == nullptr) {
+        return;
+    }
+    std::uint32_t ImgIdx = 0;
+    for (std::uint16_t y = 0; y < Height; ++y) {
+        const std::int32_t Index = RowStart(Pos, y, OriginX, OriginY);
+        std::uint32_t First = 0;
+        std::uint32_t Last = 0;
+        InsideBuffer(Index, Width, First, Last);
+        for (std::uint32_t x = First; x < Last; ++x) {
+            const std::uint8_t Pixel = Image[ImgIdx + x];
+            if (Pixel != 0) {
+                Bufr[static_cast<std::int64_t>(Index) + x] = Pixel;
+            }
+        }
+        ImgIdx += Width;
+    }
+}
+
+void ImageBase::DisplayOpaque(Point2D Pos, std::uint8_t* Bufr) const
+{
+    if (Image == nullptr) {
+        return;
+    }
+    std::uint32_t ImgIdx = 0;
+    for (std::uint16_t y = 0; y < Height; ++y) {
+        const std::int32_t Index = RowStart(Pos, y, OriginX, OriginY);
+        std::uint32_t First = 0;
+        std::uint32_t Last = 0;
+        InsideBuffer(Index, Width, First, Last);
+        for (std::uint32_t x = First; x < Last; ++x) {
+            Bufr[static_cast<std::int64_t>(Index) + x] = Image[ImgIdx + x];
+        }
+        ImgIdx += Width;
+    }
+}
+
+// One nearest-colour search per palette entry, then one lookup per pixel.
+void ImageBase::Transform(const Palette* CurPal, const Palette* Pal)
+{
+    PC_ASSERT(CurPal != NULL, "..\\ENGINE\\IMGBASE", 75);
+    PC_ASSERT(Pal != NULL, "..\\ENGINE\\IMGBASE", 76);
+    if (Image == nullptr) {
+        return;
+    }
+    std::int16_t TrAr[256];
+    for (int i = 0; i < 256; ++i) {
+        TrAr[i] = Pal->ColorMatch(static_cast<std::int8_t>(CurPal->Red[i]), static_cast<std::int8_t>(CurPal->Green[i]),
+                                  static_cast<std::int8_t>(CurPal->Blue[i]));
+    }
+    const std::uint32_t Pixels = static_cast<std::uint32_t>(Width) * Height;
+    for (std::uint32_t k = 0; k < Pixels; ++k) {
+        const std::uint8_t TempChar = Image[k];
+        Image[k] = static_cast<std::uint8_t>(TrAr[TempChar]);
+    }
+}

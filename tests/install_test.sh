@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# The installed game runs from any directory and finds its pictures.
+set -euo pipefail
+build=$1
+prefix=$(mktemp -d)
+work=$(mktemp -d)
+trap 'rm -rf "$prefix" "$work"' EXIT
+cmake --install "$build" --prefix "$prefix" >/dev/null
+test -x "$prefix/bin/soruk"
+test -f "$prefix/share/soruk/IMAGES/INTRO.PCX"
+cd "$work"
+printf 'until getch\ntap enter\nuntil getch\ntap enter\nuntil play\nwait 5\ntap esc\n' > script
+status=0
+"$prefix/bin/soruk" --headless --input script || status=$?
+if [ "$status" -ne 0 ]; then
+  echo "installed game ended with status $status" >&2
+  exit 1
+fi
