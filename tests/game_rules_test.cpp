@@ -106,6 +106,13 @@ protected:
         for (auto& s : Arrow) ClearSprite(s);
         for (auto& s : Explosion) ClearSprite(s);
         for (auto& s : AuxillaryTarget) ClearSprite(s);
+        // The palette the earlier levels leave, which level 5 keeps.
+        const auto pal = FixturePalette(Mark::Other);
+        for (int i = 0; i < 256; ++i) {
+            GamePal.Red[i] = static_cast<std::uint8_t>(pal[3 * i] / 4);
+            GamePal.Green[i] = static_cast<std::uint8_t>(pal[3 * i + 1] / 4);
+            GamePal.Blue[i] = static_cast<std::uint8_t>(pal[3 * i + 2] / 4);
+        }
         InitGame();
     }
 
