@@ -102,8 +102,10 @@ inline Bytes Encode(const Bytes& line)
 // Header, then the coded picture, then (when given) a marker byte and 768 levels.
 inline Bytes PcxFile(const PCX_HEADER& h, const Bytes& data, const Bytes& trailer = {}, int marker = 12)
 {
-    Bytes out(sizeof h);
-    std::memcpy(out.data(), &h, sizeof h);
+    Bytes out;
+    out.reserve(sizeof h + data.size() + 1 + trailer.size());
+    const auto* head = reinterpret_cast<const std::uint8_t*>(&h);
+    out.assign(head, head + sizeof h);
     out.insert(out.end(), data.begin(), data.end());
     if (!trailer.empty()) {
         out.push_back(static_cast<std::uint8_t>(marker));
