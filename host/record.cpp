@@ -8,7 +8,7 @@
 
 namespace host {
 
-void ScriptRecorder::Key(std::uint64_t retrace, std::uint8_t scanCode) {
+void ScriptRecorder::Key(std::uint64_t retrace, std::uint8_t scanCode, bool inGetch) {
     if (scanCode == 0xE0) {
         extended_ = true;
         return;
@@ -20,7 +20,12 @@ void ScriptRecorder::Key(std::uint64_t retrace, std::uint8_t scanCode) {
     if (retrace > lastRetrace_) {
         text_ += "wait " + std::to_string(retrace - lastRetrace_) + "\n";
         lastRetrace_ = retrace;
+        inGetch_ = false;
     }
+    // A wait ends at the retrace start; a key that went in later, in getch,
+    // must wait for getch again or the program would meet it elsewhere.
+    if (inGetch && !inGetch_) text_ += "until getch\n";
+    inGetch_ = inGetch;
     text_ += (scanCode & 0x80) ? "up " : "down ";
     text_ += name;
     text_ += '\n';

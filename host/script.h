@@ -54,13 +54,16 @@ private:
 // Writes the keys played in the window as a script.
 class ScriptRecorder {
 public:
-    void Key(std::uint64_t retrace, std::uint8_t scanCode);
+    // A byte handed over at retrace (counted from the first poll point);
+    // inGetch: at a poll of a getch wait rather than at the retrace start.
+    void Key(std::uint64_t retrace, std::uint8_t scanCode, bool inGetch = false);
     bool Save(const std::string& path) const;
 
 private:
     std::string text_;
     std::uint64_t lastRetrace_ = 0;
     bool extended_ = false;
+    bool inGetch_ = false;  // the last key went in at a getch wait of lastRetrace_
 };
 
 }  // namespace host

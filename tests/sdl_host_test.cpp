@@ -356,6 +356,28 @@ TEST_F(SdlHostTest, RecordedKeysReplayAtTheSameRetraces) {
         << soruk_test::ReadFile(options_.record);
 }
 
+TEST(ScriptRecorder, KeysThatWentInDuringGetchWaitForGetchAgain) {
+    // A wait ends at a retrace start; a key typed into a getch wait later in
+    // that retrace must meet the program in getch again on replay.
+    host::ScriptRecorder r;
+    r.Key(0, 0x1C);         // at the first poll point: no wait
+    r.Key(4, 0x9C, true);   // in getch, retrace 4
+    r.Key(4, 0x39, true);   // the same wait: one "until getch" is enough
+    r.Key(5, 0xE0);         // an extended key: E0h is not a key of its own
+    r.Key(5, 0x4B);
+    r.Key(5, 0xE0);
+    r.Key(5, 0xC7);         // Home has no name and is left out
+    r.Key(7, 0x58, true);   // F12 neither
+    r.Key(7, 0xB9, true);
+    const std::string dir = soruk_test::TempDir();
+    ASSERT_TRUE(r.Save(dir + "/r.script"));
+    EXPECT_EQ(soruk_test::ReadFile(dir + "/r.script"),
+              "# keys played in the window\n"
+              "down enter\nwait 4\nuntil getch\nup enter\ndown space\nwait 1\ndown left\n"
+              "wait 2\nuntil getch\nup space\n");
+    EXPECT_FALSE(r.Save(dir + "/no/such/dir/r.script"));
+}
+
 TEST_F(SdlHostTest, StatsAreReportedAtShutdown) {
     options_.stats = true;
     Start();

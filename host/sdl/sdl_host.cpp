@@ -418,7 +418,7 @@ int SdlHost::Poll(const Moment& moment, const Screen& screen, std::vector<std::u
         // A replay counts its first wait from its first poll point: so does the record.
         if (!polled_) firstRetrace_ = moment.retrace;
         for (std::size_t i = first; i < scanCodes.size(); ++i)
-            recorder_.Key(moment.retrace - firstRetrace_, scanCodes[i]);
+            recorder_.Key(moment.retrace - firstRetrace_, scanCodes[i], !moment.atRetrace);
     }
     polled_ = true;
     return kRunOn;

@@ -1,0 +1,131 @@
+// The real game in a real window under Xvfb: a script played with real
+// pacing, the window's picture seen by the X server, F12 from outside, and
+// a recording that replays headless into the very same game.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool Installed(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
+
+struct Rgb {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> pixels;
+    std::uint32_t At(int x, int y) const {
+        const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 3;
+        return std::uint32_t(pixels[i]) << 16 | std::uint32_t(pixels[i + 1]) << 8 | pixels[i + 2];
+    }
+};
+
+bool ReadPng(const std::string& path, Rgb& out) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+    image.format = PNG_FORMAT_RGB;
+    out.pixels.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, out.pixels.data(), 0, nullptr)) return false;
+    out.width = static_cast<int>(image.width);
+    out.height = static_cast<int>(image.height);
+    return true;
+}
+
+constexpr const char* kScript = R"(# leave the intro, the briefing, play a moment, Esc
+until getch
+shot intro.png
+wait 210
+tap enter
+until getch
+tap space
+until play
+wait 70
+down left
+wait 20
+up left
+tap space
+wait 10
+tap s
+wait 10
+tap esc
+)";
+
+// Runs inside xvfb-run: the game in the background, then the X side.
+constexpr const char* kRunner = R"(cd "$1"
+unset SDL_VIDEODRIVER
+export SDL_AUDIODRIVER=dummy
+"$2" --input in.script --record rec.script --stats >out.txt 2>err.txt &
+game=$!
+# The script's shot says the intro is up and waiting for a key.
+i=0
+while [ ! -f intro.png ] && kill -0 $game 2>/dev/null && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done
+w=$(timeout 10 xdotool search --sync --onlyvisible --name '^SORUK$' | head -n 1)
+if [ -n "$w" ]; then
+  import -window "$w" window.png
+  xdotool windowfocus --sync "$w"
+  xdotool key F12
+fi
+wait $game
+echo $? >status.txt
+)";
+
+TEST(SdlWindow, GamePlaysInARealWindow) {
+    for (const char* tool : {"xvfb-run", "xdotool", "import"})
+        if (!Installed(tool)) GTEST_SKIP() << tool << " is not installed";
+    const std::string dir = soruk_test::TempDir();
+    { std::ofstream(dir + "/in.script") << kScript; }
+    { std::ofstream(dir + "/runner.sh") << kRunner; }
+    const std::string command = "xvfb-run -a -s '-screen 0 1280x1024x24' sh '" + dir + "/runner.sh' '" + dir + "' '" +
+                                SORUK_BINARY + "' >'" + dir + "/xvfb.txt' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << soruk_test::ReadFile(dir + "/xvfb.txt");
+
+    const std::string err = soruk_test::ReadFile(dir + "/err.txt");
+    EXPECT_EQ(soruk_test::ReadFile(dir + "/status.txt"), "0\n") << err;
+    EXPECT_NE(err.find("frames presented"), std::string::npos) << err;
+
+    // F12, pressed from outside while the intro waited, saved what the script's shot saved.
+    Rgb intro, f12, window;
+    ASSERT_TRUE(ReadPng(dir + "/intro.png", intro));
+    ASSERT_TRUE(ReadPng(dir + "/soruk-0001.png", f12)) << err;
+    EXPECT_EQ(f12.width, 320);
+    EXPECT_EQ(f12.height, 200);
+    EXPECT_EQ(f12.pixels, intro.pixels);
+
+    // The X server's picture of the window: 960 x 720, and wherever the intro
+    // is flat around a pixel, the window shows that pixel's colour exactly.
+    ASSERT_TRUE(ReadPng(dir + "/window.png", window));
+    ASSERT_EQ(window.width, 960);
+    ASSERT_EQ(window.height, 720);
+    int flat = 0, same = 0;
+    for (int sy = 1; sy < 199; sy += 3)
+        for (int sx = 1; sx < 319; sx += 3) {
+            bool uniform = true;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) uniform = uniform && intro.At(sx + dx, sy + dy) == intro.At(sx, sy);
+            if (!uniform) continue;
+            ++flat;
+            same += window.At(sx * 3 + 1, static_cast<int>((sy + 0.5) * 3.6)) == intro.At(sx, sy);
+        }
+    ASSERT_GT(flat, 100);
+    EXPECT_EQ(same, flat);
+
+    // The recording replays headless into the same game as the script.
+    const std::string recorded = soruk_test::ReadFile(dir + "/rec.script");
+    ASSERT_NE(recorded.find("down esc"), std::string::npos) << recorded;
+    const auto scripted = soruk_test::RunGame(kScript);
+    const auto replayed = soruk_test::RunGame(recorded);
+    EXPECT_EQ(scripted.status, 0);
+    EXPECT_EQ(replayed.status, 0);
+    ASSERT_FALSE(scripted.trace.empty());
+    EXPECT_EQ(replayed.trace, scripted.trace) << recorded;
+}
+
+}  // namespace
