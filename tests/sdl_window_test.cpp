@@ -62,6 +62,9 @@ tap esc
 constexpr const char* kRunner = R"(cd "$1"
 unset SDL_VIDEODRIVER
 export SDL_AUDIODRIVER=dummy
+# Under the sanitizers: the X and GL libraries keep blocks to the end (the
+# game's own memory is leak-checked by the tests on the dummy drivers).
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 "$2" --input in.script --record rec.script --stats >out.txt 2>err.txt &
 game=$!
 # The script's shot says the intro is up and waiting for a key.
