@@ -511,8 +511,9 @@ TEST_F(SdlHostTest, SpeakerSoundsTheTimersToneInTime) {
         if (std::abs(s[i]) > 1000) first = std::min(first, i), last = i;
     ASSERT_LT(first, last);
     EXPECT_GT(first, 48000 * 20 * 14 / 1000 * 9 / 10);  // silent at first
+    // The pitch from the middle of the tone, away from its switching on and off.
     std::size_t rises = 0, firstRise = 0, lastRise = 0;
-    for (std::size_t i = first + 1; i <= last; ++i)
+    for (std::size_t i = first + (last - first) / 10; i <= last - (last - first) / 10; ++i)
         if (s[i - 1] < 0 && s[i] >= 0) {
             if (!rises++) firstRise = i;
             lastRise = i;

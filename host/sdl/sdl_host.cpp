@@ -36,7 +36,7 @@ constexpr int kHeight = 200;
 constexpr double kRetraceMs = 800.0 * 449.0 / 25175.0;  // 14.268 ms
 constexpr int64_t kStallNs = 100'000'000;  // this late, catching up would only race
 constexpr int64_t kSpinNs = 1'000'000;     // the sleep's slack is spun away
-constexpr int64_t kNapNs = 4'000'000;      // events are pumped at least this often while waiting
+constexpr int64_t kNapNs = 1'000'000;      // events are pumped this often while waiting
 constexpr int kSampleRate = 48000;
 constexpr int kAudioSamples = 512;  // about 10 ms
 
@@ -210,6 +210,8 @@ private:
     void ToggleFullscreen();
     void SaveScreenshot(const Screen& screen);
     bool Render(const Screen& screen);  // draws the picture, ready to present
+    bool MakePictures();
+    void DropTextures();
     SDL_Rect Letterbox(int width, int height) const;
     void PrintStats() const;
     void Close();
@@ -217,9 +219,12 @@ private:
     Options options_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* picture_ = nullptr;  // 320 x 200, sampled nearest
-    SDL_Texture* scaled_ = nullptr;   // whole multiples of it, sampled linear
-    int scaledX_ = 0, scaledY_ = 0;   // the factors of scaled_
+    // Two of each, used in turn, so that drawing a frame never waits for the
+    // display to finish with the one before.
+    std::array<SDL_Texture*, 2> picture_{};  // 320 x 200, sampled nearest
+    std::array<SDL_Texture*, 2> scaled_{};   // whole multiples of it, sampled linear
+    int scaledX_ = 0, scaledY_ = 0;          // the factors of scaled_
+    int turn_ = 0;
     int maxTexture_ = 4096;
     bool texturesLost_ = false;
     bool visible_ = false;
@@ -280,12 +285,10 @@ bool SdlHost::Start(std::string& error) {
     SDL_RendererInfo info{};
     if (SDL_GetRendererInfo(renderer_, &info) == 0 && info.max_texture_width > 0)
         maxTexture_ = std::min(info.max_texture_width, info.max_texture_height);
-    picture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, kWidth, kHeight);
-    if (!picture_) {
+    if (!MakePictures()) {
         error = std::string("cannot draw in the window: ") + SDL_GetError();
         return false;
     }
-    SDL_SetTextureScaleMode(picture_, SDL_ScaleModeNearest);
 
     if (!options_.mute) {
         std::string why;
@@ -464,16 +467,32 @@ SDL_Rect SdlHost::Letterbox(int width, int height) const {
     return r;
 }
 
+bool SdlHost::MakePictures() {
+    for (SDL_Texture*& t : picture_) {
+        t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, kWidth, kHeight);
+        if (!t) return false;
+        SDL_SetTextureScaleMode(t, SDL_ScaleModeNearest);
+    }
+    return true;
+}
+
+void SdlHost::DropTextures() {
+    for (auto* set : {&picture_, &scaled_})
+        for (SDL_Texture*& t : *set) {
+            if (t) SDL_DestroyTexture(t);
+            t = nullptr;
+        }
+}
+
 bool SdlHost::Render(const Screen& screen) {
     if (texturesLost_) {
-        if (scaled_) SDL_DestroyTexture(scaled_);
-        if (picture_) SDL_DestroyTexture(picture_);
-        scaled_ = nullptr;
-        picture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, kWidth, kHeight);
-        if (!picture_) return false;
-        SDL_SetTextureScaleMode(picture_, SDL_ScaleModeNearest);
+        DropTextures();
+        if (!MakePictures()) return false;
         texturesLost_ = false;
     }
+    turn_ ^= 1;
+    SDL_Texture* picture = picture_[turn_];
+    SDL_Texture*& scaled = scaled_[turn_];
     std::uint32_t colour[256];
     for (int i = 0; i < 256; ++i) {
         const std::uint32_t r = (screen.dac[i * 3] & 63u) * 255 / 63;
@@ -483,13 +502,13 @@ bool SdlHost::Render(const Screen& screen) {
     }
     void* pixels = nullptr;
     int pitch = 0;
-    if (SDL_LockTexture(picture_, nullptr, &pixels, &pitch) != 0) return false;
+    if (SDL_LockTexture(picture, nullptr, &pixels, &pitch) != 0) return false;
     for (int y = 0; y < kHeight; ++y) {
         auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) + y * pitch);
         const std::uint8_t* src = screen.vram + y * kWidth;
         for (int x = 0; x < kWidth; ++x) row[x] = colour[src[x]];
     }
-    SDL_UnlockTexture(picture_);
+    SDL_UnlockTexture(picture);
 
     int width = 0, height = 0;
     SDL_GetRendererOutputSize(renderer_, &width, &height);  // pixels, not points
@@ -499,23 +518,25 @@ bool SdlHost::Render(const Screen& screen) {
     // only shrinks a little and every pixel keeps its edges.
     const int fx = std::clamp((target.w + kWidth - 1) / kWidth, 1, std::max(1, maxTexture_ / kWidth));
     const int fy = std::clamp((target.h + kHeight - 1) / kHeight, 1, std::max(1, maxTexture_ / kHeight));
-    if (scaled_ && (fx != scaledX_ || fy != scaledY_)) {
-        SDL_DestroyTexture(scaled_);
-        scaled_ = nullptr;
-    }
-    if (!scaled_ && SDL_RenderTargetSupported(renderer_)) {
-        scaled_ =
-            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, fx * kWidth, fy * kHeight);
-        if (scaled_) SDL_SetTextureScaleMode(scaled_, SDL_ScaleModeLinear);
+    if (fx != scaledX_ || fy != scaledY_) {
+        for (SDL_Texture*& t : scaled_) {
+            if (t) SDL_DestroyTexture(t);
+            t = nullptr;
+        }
         scaledX_ = fx, scaledY_ = fy;
+    }
+    if (!scaled && SDL_RenderTargetSupported(renderer_)) {
+        scaled =
+            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, fx * kWidth, fy * kHeight);
+        if (scaled) SDL_SetTextureScaleMode(scaled, SDL_ScaleModeLinear);
     }
 
     bool ok = true;
-    SDL_Texture* last = picture_;
-    if (scaled_ && SDL_SetRenderTarget(renderer_, scaled_) == 0) {
-        ok = SDL_RenderCopy(renderer_, picture_, nullptr, nullptr) == 0;
+    SDL_Texture* last = picture;
+    if (scaled && SDL_SetRenderTarget(renderer_, scaled) == 0) {
+        ok = SDL_RenderCopy(renderer_, picture, nullptr, nullptr) == 0;
         SDL_SetRenderTarget(renderer_, nullptr);
-        last = scaled_;
+        last = scaled;
     }
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
@@ -614,11 +635,9 @@ void SdlHost::Close() {
         speaker_.Close();
         sound_ = false;
     }
-    if (scaled_) SDL_DestroyTexture(scaled_);
-    if (picture_) SDL_DestroyTexture(picture_);
+    DropTextures();
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
-    scaled_ = picture_ = nullptr;
     renderer_ = nullptr;
     window_ = nullptr;
     visible_ = false;
