@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The window host under Xvfb: frame pacing and input latency of a live game
-# (keys pressed from outside with xdotool, ended with Ctrl+C), then the
+# (keys pressed from outside with xdotool, ended by a signal), then the
 # speaker's tones recorded through SDL's disk audio driver and checked with sox.
 # usage: bench/sdl_window.sh [BINARY] [SECONDS]
 set -euo pipefail
@@ -11,7 +11,6 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 
 cat >live.sh <<'EOF'
-set -m  # a job of its own, or the shell would start it deaf to SIGINT
 unset SDL_VIDEODRIVER
 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=live.raw "$1" --stats 2>err.txt &
 game=$!
@@ -29,9 +28,11 @@ while [ "$(date +%s)" -lt "$end" ]; do
   i=$((i + 1))
   sleep 0.3
 done
-kill -INT $game
+# SIGTERM, which SDL turns into a quit as it does Ctrl+C's SIGINT (a script
+# run from the background may have inherited SIGINT ignored).
+kill -TERM $game
 wait $game
-echo "exit status after Ctrl+C: $?"
+echo "exit status after SIGTERM: $?"
 EOF
 echo "== live game, ${seconds} s, keys from xdotool"
 xvfb-run -a -s "-screen 0 1280x1024x24" bash live.sh "$bin" "$seconds"
@@ -58,18 +59,14 @@ for model in raw cone; do
     "$bin" --input shoot.script --speaker $model 2>/dev/null
 done
 R="-t raw -r 48000 -e signed-integer -b 16 -c 1 -L"
-# Rising zero crossings in windows of one retrace (672 samples); the sweep shows as a run of falling pitches.
-echo "== heard (raw), rising crossings per retrace window -> Hz, where the pitch changes:"
+# Rising zero crossings in windows of one retrace (672 samples): the sweep
+# shows as a run of falling pitches (windows straddle two frames' tones).
+echo "== heard (raw): pitch of each retrace window above 1 kHz, in order:"
 sox $R raw.raw -t dat - | awk 'NR > 2 { s = $2; n++; if (p < 0 && s >= 0) up++; p = s;
-  if (n == 672) { hz = up * 48000 / 672; if (hz != last) printf "%.0f ", hz; last = hz; n = 0; up = 0 } } END { print "" }'
+  if (n == 672) { hz = up * 48000 / 672; if (hz > 1000) printf "%.0f ", hz; n = 0; up = 0 } } END { print "" }'
+# Per second: crossings per second (the hum's pitch where nothing else plays) and RMS level.
 for model in raw cone; do
-  echo "== $model: the 30 Hz hum and the sweep, sox stat"
-  sox $R $model.raw -n stat 2>&1 | grep -E 'RMS +amplitude|Maximum amplitude'
-done
-echo "== 30 Hz hum alone (first second of play), RMS: raw vs cone"
-for model in raw cone; do
-  # The hum plays from the level's start; take 0.5 s just before the shot.
-  len=$(sox $R $model.raw -n stat 2>&1 | awk '/Length/ {print $3}')
-  start=$(awk -v l="$len" 'BEGIN { print l - 3.0 }')
-  printf '%s: ' $model; sox $R $model.raw -n trim "$start" 0.5 stat 2>&1 | awk '/RMS +amplitude/ {print $3}'
+  echo "== $model: each second of the recording: rising crossings, RMS (full scale 1)"
+  sox $R $model.raw -t dat - | awk 'NR > 2 { s = $2; n++; sq += s * s; if (p < 0 && s >= 0) up++; p = s;
+    if (n == 48000) { printf "  %d/s %.4f\n", up, sqrt(sq / n); n = 0; up = 0; sq = 0 } }'
 done
