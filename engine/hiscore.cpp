@@ -41,7 +41,7 @@ void Decode(const unsigned char* in, ScoreBoard& board) {
 void NewRecord(ScoreBoard& board, unsigned Lvl) {
     board.Marker = static_cast<std::uint16_t>(Lvl);
     std::memset(board.Names, 0, sizeof board.Names);
-    for (auto& s : board.Scores) s = 0;
+    for (int i = 0; i < kEntries; ++i) board.Scores[i] = 0;  // packed: no references into it
 }
 
 // A name from the file need not hold its terminator: never look past its

@@ -1,32 +1,73 @@
-// Screen pictures as PNG files.
 #include "host/png.h"
 
 #include <png.h>
+#include <unistd.h>
 
+#include <csetjmp>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 namespace host {
 
 std::vector<std::uint8_t> ScreenRgb(const Screen& screen) {
-    std::vector<std::uint8_t> rgb(320 * 200 * 3);
-    std::uint8_t lut[256][3];
-    for (int i = 0; i < 256; ++i)
-        for (int c = 0; c < 3; ++c) lut[i][c] = static_cast<std::uint8_t>((screen.dac[i * 3 + c] & 63) * 255 / 63);
-    for (int p = 0; p < 320 * 200; ++p)
-        for (int c = 0; c < 3; ++c) rgb[static_cast<std::size_t>(p * 3 + c)] = lut[screen.vram[p]][c];
+    constexpr int kPixels = 320 * 200;
+    std::vector<std::uint8_t> rgb(kPixels * 3);
+    std::uint8_t level[256 * 3];
+    for (int i = 0; i < 256 * 3; ++i) level[i] = static_cast<std::uint8_t>((screen.dac[i] & 63) * 255 / 63);
+    for (int p = 0; p < kPixels; ++p) {
+        const std::uint8_t* c = level + screen.vram[p] * 3;
+        rgb[p * 3 + 0] = c[0];
+        rgb[p * 3 + 1] = c[1];
+        rgb[p * 3 + 2] = c[2];
+    }
     return rgb;
 }
 
+namespace {
+
+// libpng reports errors by longjmp, so nothing here may own resources that a
+// destructor would have to release.
+bool Encode(std::FILE* file, int width, int height, const std::uint8_t* rgb) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < height; ++y) png_write_row(png, rgb + static_cast<std::size_t>(y) * width * 3);
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+}  // namespace
+
 bool WritePng(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgb) {
-    if (rgb.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3) return false;
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(width);
-    image.height = static_cast<png_uint_32>(height);
-    image.format = PNG_FORMAT_RGB;
-    const int ok = png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), width * 3, nullptr);
-    png_image_free(&image);
-    return ok != 0;
+    if (width <= 0 || height <= 0 || rgb.size() != static_cast<std::size_t>(width) * height * 3) return false;
+    // Written beside the target and renamed into place, so that a picture is
+    // either whole or absent.
+    const std::string temp = path + ".tmp" + std::to_string(::getpid());
+    std::FILE* file = std::fopen(temp.c_str(), "wb");
+    if (!file) return false;
+    const bool encoded = Encode(file, width, height, rgb.data());
+    const bool closed = std::fclose(file) == 0;
+    std::error_code error;
+    if (encoded && closed) {
+        std::filesystem::rename(temp, path, error);
+        if (!error) return true;
+    }
+    std::filesystem::remove(temp, error);
+    return false;
 }
 
 }  // namespace host

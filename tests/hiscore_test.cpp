@@ -2,7 +2,10 @@
 #include "engine/hiscore.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +26,9 @@ using namespace soruk_test;
 namespace {
 
 constexpr std::uint8_t kPaint = 0x55;
+
+// The record is packed: read its scores by value, never by reference.
+std::int32_t Score(const ScoreBoard& board, int i) { return board.Scores[i]; }
 
 class HiScoreTest : public ::testing::Test {
 protected:
@@ -117,11 +123,11 @@ TEST_F(HiScoreTest, PlacesBelowTheLowestEntryThatBeatsIt) {
             // Entry i came from old entry i (above the new one) or i - 1 (below it).
             const int from = i < c.index ? i : i - 1;
             if (i == c.index) {
-                EXPECT_EQ(c.score, hs_.Scr.Scores[i]);
+                EXPECT_EQ(c.score, Score(hs_.Scr, i));
                 EXPECT_EQ("NEW", Name(i));
             } else {
                 EXPECT_EQ(0, std::memcmp(before.Names[from], hs_.Scr.Names[i], strnlen(before.Names[from], 20) + 1));
-                EXPECT_EQ(before.Scores[from], hs_.Scr.Scores[i]);
+                EXPECT_EQ(Score(before, from), Score(hs_.Scr, i));
             }
         }
         EXPECT_EQ(0, host_->starved);
@@ -281,6 +287,32 @@ TEST_F(HiScoreTest, ReadOnlyFileLosesNothingAndShowsNothing) {
     }
     EXPECT_TRUE(ScreenUntouched());
     EXPECT_EQ(0, host_->keyWaits);
+}
+
+// A file that exists but cannot be opened for update (here: write-only, so
+// only creating it anew would succeed) is left alone, never truncated.
+TEST_F(HiScoreTest, FileThatCannotBeOpenedForUpdateIsNeverTruncated) {
+    const std::string path = dir_ + "/SORUK.SCR";
+    const std::string bytes = Record(1, {{"ANN", 3500}}) + Record(2, {{"BOB", 2500}});
+    WriteScoreFile(bytes);
+    ::chmod(path.c_str(), 0222);
+    auto attempt = [&] {
+        hs_.CheckHighScore(3, 3000);
+        return ScreenUntouched() && host_->keyWaits == 0;
+    };
+    if (::geteuid() == 0) {
+        // Permissions do not bind root: try it as nobody in a child process.
+        EXPECT_EXIT(
+            {
+                if (::setgid(65534) != 0 || ::setuid(65534) != 0) std::_Exit(2);
+                std::_Exit(attempt() ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "");
+    } else {
+        EXPECT_TRUE(attempt());
+    }
+    ::chmod(path.c_str(), 0644);
+    EXPECT_EQ(bytes, ScoreFile());
 }
 
 TEST_F(HiScoreTest, UnwritableDirectoryShowsNothing) {

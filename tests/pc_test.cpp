@@ -412,7 +412,7 @@ TEST(Script, TapsComeUpAtTheNextRetrace) {
 }
 
 TEST(Program, EscEndsTheGame) {
-    const auto r = soruk_test::RunGame("until play\nwait 10\ntap esc\n");
+    const auto r = soruk_test::RunGame("until getch\ntap enter\nuntil getch\ntap space\nuntil play\nwait 10\ntap esc\n");
     EXPECT_EQ(r.status, 0) << r.err;
 }
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -38,14 +39,19 @@ public:
 
     int Poll(const host::Moment& moment, const host::Screen& screen, std::vector<std::uint8_t>& scanCodes) override {
         if (moment.atRetrace && keepDacs) {
-            std::array<std::uint8_t, 768> dac{};
+            auto& dac = dacAt[moment.retrace];
             for (int i = 0; i < 768; ++i) dac[static_cast<std::size_t>(i)] = screen.dac[i];
-            dacs.push_back(dac);
-            retraces.push_back(moment.retrace);
+        }
+        if (moment.atRetrace && !early.empty() && early.front().first == moment.retrace) {
+            scanCodes.insert(scanCodes.end(), early.front().second.begin(), early.front().second.end());
+            early.pop_front();
         }
         if (moment.waitingForKey) {
             ++keyWaits;
             waitRetraces.push_back(moment.retrace);
+            const std::uint8_t* v = screen.vram;
+            waitScreens.emplace_back(v, v + 64000);
+            waitDacs.emplace_back(screen.dac, screen.dac + 768);
             if (strokes.empty()) {
                 // Nothing left to type: end the wait with Enter rather than hang.
                 ++starved;
@@ -67,9 +73,12 @@ public:
     int keyWaits = 0;  // polls in which the program waited for a key
     int starved = 0;   // of those, how many found nothing left to type
     std::vector<std::uint64_t> waitRetraces;
+    std::vector<std::vector<std::uint8_t>> waitScreens;  // video memory at each of those waits
+    std::vector<std::vector<std::uint8_t>> waitDacs;     // and the DAC
+    // Scan codes that arrive at a given retrace start, whatever the program does.
+    std::deque<std::pair<std::uint64_t, std::vector<std::uint8_t>>> early;
     bool keepDacs = false;
-    std::vector<std::array<std::uint8_t, 768>> dacs;  // the DAC at each retrace start
-    std::vector<std::uint64_t> retraces;
+    std::map<std::uint64_t, std::array<std::uint8_t, 768>> dacAt;  // the DAC at each retrace start
 };
 
 // True when character cell (row, col) of the mode 13h screen shows ch: glyph

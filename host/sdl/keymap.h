@@ -1,0 +1,16 @@
+// SDL's physical key positions as the PC keyboard's scan codes (set 1).
+#pragma once
+
+#include <SDL_scancode.h>
+
+#include <optional>
+
+#include "host/keys.h"
+
+namespace host {
+
+// The make code of the key at this position, with E0h where the PC sends
+// one; nothing for keys the PC keyboard does not have.
+std::optional<KeyCode> PcKey(SDL_Scancode scancode);
+
+}  // namespace host

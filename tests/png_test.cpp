@@ -1,0 +1,92 @@
+// Screen pictures: the DAC's levels to RGB, and PNG files that read back whole.
+#include "host/png.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+#include "tests/support/run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Reads an 8-bit RGB PNG with libpng's simplified API.
+bool ReadPng(const std::string& path, int& width, int& height, std::vector<std::uint8_t>& rgb) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+    image.format = PNG_FORMAT_RGB;
+    rgb.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return false;
+    width = static_cast<int>(image.width);
+    height = static_cast<int>(image.height);
+    return true;
+}
+
+struct Picture {
+    std::vector<std::uint8_t> vram = std::vector<std::uint8_t>(64000);
+    std::vector<std::uint8_t> dac = std::vector<std::uint8_t>(768);
+    host::Screen Screen() const { return {vram.data(), dac.data(), 0x13}; }
+};
+
+TEST(ScreenRgb, LevelsGoThroughTheDac) {
+    Picture p;
+    // Entry i: red i & 63, green 63 - (i & 63), blue with bits above the six set.
+    for (int i = 0; i < 256; ++i) {
+        p.dac[i * 3] = static_cast<std::uint8_t>(i & 63);
+        p.dac[i * 3 + 1] = static_cast<std::uint8_t>(63 - (i & 63));
+        p.dac[i * 3 + 2] = static_cast<std::uint8_t>(0xC0 | (i & 63));
+    }
+    for (int i = 0; i < 64000; ++i) p.vram[i] = static_cast<std::uint8_t>(i * 7);
+    const auto rgb = host::ScreenRgb(p.Screen());
+    ASSERT_EQ(rgb.size(), 64000u * 3);
+    for (int i = 0; i < 64000; i += 13) {
+        const int v = (i * 7) & 63;
+        ASSERT_EQ(rgb[i * 3], v * 255 / 63) << i;
+        ASSERT_EQ(rgb[i * 3 + 1], (63 - v) * 255 / 63) << i;
+        ASSERT_EQ(rgb[i * 3 + 2], v * 255 / 63) << i;  // only six bits are a level
+    }
+    EXPECT_EQ(rgb[0], 0);
+    p.dac[0] = 63;
+    EXPECT_EQ(host::ScreenRgb(p.Screen())[0], 255);
+}
+
+TEST(WritePng, ReadsBackPixelForPixel) {
+    const std::string dir = soruk_test::TempDir();
+    std::vector<std::uint8_t> rgb(320 * 200 * 3);
+    for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<std::uint8_t>(i * 31 + i / 960);
+    const std::string path = dir + "/a.png";
+    ASSERT_TRUE(host::WritePng(path, 320, 200, rgb));
+    int w = 0, h = 0;
+    std::vector<std::uint8_t> back;
+    ASSERT_TRUE(ReadPng(path, w, h, back));
+    EXPECT_EQ(w, 320);
+    EXPECT_EQ(h, 200);
+    EXPECT_EQ(back, rgb);
+    // Writing again replaces the picture whole.
+    std::vector<std::uint8_t> small(2 * 3 * 3, 200);
+    ASSERT_TRUE(host::WritePng(path, 2, 3, small));
+    ASSERT_TRUE(ReadPng(path, w, h, back));
+    EXPECT_EQ(back, small);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator{}), 1);  // no temporaries
+}
+
+TEST(WritePng, FailsCleanly) {
+    const std::string dir = soruk_test::TempDir();
+    const std::vector<std::uint8_t> rgb(320 * 200 * 3);
+    EXPECT_FALSE(host::WritePng(dir + "/no/such/dir/a.png", 320, 200, rgb));
+    EXPECT_FALSE(host::WritePng(dir + "/short.png", 320, 201, rgb));  // too few pixels
+    EXPECT_FALSE(host::WritePng(dir + "/empty.png", 0, 0, {}));
+    // A directory in the way: the rename fails and nothing is left behind.
+    fs::create_directories(dir + "/taken.png/inside");
+    EXPECT_FALSE(host::WritePng(dir + "/taken.png", 320, 200, rgb));
+    std::size_t files = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) files += entry.is_regular_file();
+    EXPECT_EQ(files, 0u);
+}
+
+}  // namespace
