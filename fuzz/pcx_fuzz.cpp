@@ -2,6 +2,7 @@
 // whatever it accepts. The loader refuses bad files with 0; it must
 // never fault, leak a block or a file, or accept a picture it cannot hold.
 #include <dirent.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -59,7 +60,8 @@ void Use(PCXImage& img, const std::uint8_t* data, std::size_t size)
     (void)CollisionTestBitmap(&b, &a);
 }
 
-char dir[] = "/dev/shm/soruk-pcx-fuzz-XXXXXX";
+int input = -1;          // memfd holding the current input
+char inputName[16] = {};  // its DOS name: the descriptor's number
 int baselineFiles = 0;
 std::uint64_t runs = 0;
 
@@ -67,34 +69,34 @@ std::uint64_t runs = 0;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    // DOS names land in the current directory: work in a scratch one in memory.
-    if (mkdtemp(dir) == nullptr || chdir(dir) != 0) {
-        std::perror("pcx_fuzz: scratch directory");
+    // DOS names resolve in the current directory. Standing in /proc/self/fd, the
+    // name of the memfd's number opens the input afresh, and nothing is left
+    // on disk however the run ends.
+    input = memfd_create("pcx_fuzz", 0);
+    if (input < 0 || chdir("/proc/self/fd") != 0) {
+        std::perror("pcx_fuzz: input file");
         std::exit(1);
     }
-    std::atexit([] {
-        std::remove("FUZZ.PCX");
-        rmdir(dir);
-    });
+    std::snprintf(inputName, sizeof inputName, "%d", input);
     baselineFiles = OpenFiles();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    std::FILE* f = std::fopen("FUZZ.PCX", "wb");
-    if (f == nullptr) return 0;
-    if (size != 0) std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    if (ftruncate(input, 0) != 0 || (size != 0 && pwrite(input, data, size, 0) != static_cast<ssize_t>(size))) {
+        std::perror("pcx_fuzz: writing the input");
+        std::abort();
+    }
 
     const std::uint64_t blocks = pc::LiveAllocations();
     {
         Palette pal;
         PCXImage img;
-        if (img.LoadPCX("FUZZ.PCX", &pal)) Use(img, data, size);
+        if (img.LoadPCX(inputName, &pal)) Use(img, data, size);
         Check(img.LineBuffer == nullptr, "line buffer left behind");
         // Loaded again over what the first load left, with no palette.
-        if (img.LoadPCX("FUZZ.PCX", nullptr)) Use(img, data, size);
+        if (img.LoadPCX(inputName, nullptr)) Use(img, data, size);
         Check(img.LineBuffer == nullptr, "line buffer left behind");
         img.Reset();
         Check(pc::LiveAllocations() == blocks, "pixels left after Reset");
