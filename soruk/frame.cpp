@@ -4,6 +4,7 @@
 
 #include "engine/32bit.h"
 #include "pc/speaker.h"
+#include "soruk/frame.h"
 #include "soruk/game.h"
 
 namespace {
@@ -14,7 +15,7 @@ constexpr unsigned kScreenBytes = 64000;
 
 }  // namespace
 
-void DisplaySprites() {
+void ComposeFrame() {
     std::memset(ScrnBuf, 0, kPlayAreaBytes);
 
     for (int z = 0; z < 3; ++z) {
@@ -52,7 +53,10 @@ void DisplaySprites() {
                 NegTargetImage.Display(T.Pos, ScrnBuf);
         }
     }
+}
 
+void DisplaySprites() {
+    ComposeFrame();
     WaitVerticalRetraceStart();
     std::memcpy(Scrn, ScrnBuf, kScreenBytes);
     TraceFrame();

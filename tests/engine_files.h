@@ -102,15 +102,14 @@ inline Bytes Encode(const Bytes& line)
 // Header, then the coded picture, then (when given) a marker byte and 768 levels.
 inline Bytes PcxFile(const PCX_HEADER& h, const Bytes& data, const Bytes& trailer = {}, int marker = 12)
 {
-    // Byte by byte: g++ 12 at -O3 misjudges a vector insert after the header as out of bounds.
     Bytes out;
     out.reserve(sizeof h + data.size() + 1 + trailer.size());
-    const auto* header = reinterpret_cast<const std::uint8_t*>(&h);
-    for (std::size_t i = 0; i < sizeof h; ++i) out.push_back(header[i]);
-    for (std::uint8_t b : data) out.push_back(b);
+    const auto* head = reinterpret_cast<const std::uint8_t*>(&h);
+    out.assign(head, head + sizeof h);
+    out.insert(out.end(), data.begin(), data.end());
     if (!trailer.empty()) {
         out.push_back(static_cast<std::uint8_t>(marker));
-        for (std::uint8_t b : trailer) out.push_back(b);
+        out.insert(out.end(), trailer.begin(), trailer.end());
     }
     return out;
 }

@@ -42,7 +42,7 @@ inline const std::map<std::string, Picture>& Pictures() {
             {"BRIEF4.PCX", {16, 8, kScreen}},  {"BOW_1.PCX", {20, 30, kBow1}},
             {"BOW_2.PCX", {20, 30, kBow2}},    {"TARGET.PCX", {25, 15, kTarget}},
             {"POSTARG.PCX", {25, 15, kBonus}}, {"NEGTARG.PCX", {25, 15, kPenalty}},
-            {"FROG.PCX", {21, 13, kFrog}},     {"ARROW.PCX", {3, 10, kArrow}},
+            {"FROG.PCX", {21, 13, kFrog}},     {"ARROW.PCX", {5, 10, kArrow}},
             {"STATUS.PCX", {320, 30, kStatus}}, {"EXPLODE.PCX", {21, 15, kExplosion}},
         };
         for (int d = 0; d < 10; ++d)

@@ -1,0 +1,195 @@
+// The game's own work per frame on a busy level-4 frame, beside the bare
+// clear and copy of the frame buffer; and the headless game's speed.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pc/machine.h"
+#include "soruk/frame.h"
+#include "soruk/game.h"
+#include "tests/support/run.h"
+
+namespace {
+
+class BenchHost : public host::Host {
+public:
+    void Show(const host::Screen&) override {}
+    int Poll(const host::Moment&, const host::Screen&, std::vector<std::uint8_t>&) override { return host::kRunOn; }
+    void Speaker(std::int64_t, std::uint32_t) override {}
+    void Mode(int) override {}
+    bool Tracing() const override { return tracing; }
+    void Trace(std::string_view line) override { bytes += line.size(); }
+    bool tracing = false;
+    std::size_t bytes = 0;
+};
+
+BenchHost* StartLevelFour() {
+    static BenchHost* host = [] {
+        // The generated art lies in the build directory.
+        std::filesystem::current_path(SORUK_BUILD_DIR);
+        auto h = std::make_unique<BenchHost>();
+        BenchHost* raw = h.get();
+        pc::PowerOn(std::move(h));
+        InitGame();
+        Level = 4;
+        InitLevel();
+        IsPlay = 1;
+        return raw;
+    }();
+    return host;
+}
+
+// Everything in play: ten arrows, three targets, the auxiliary target, three
+// explosions and the bow in its animation.
+void ArmBusyFrame() {
+    for (int i = 0; i < 10; ++i) {
+        Sprite2D& a = Arrow[i];
+        a.Active = 1;
+        a.Pos.SetPoint(30 + 28 * i, 150 - 11 * i);
+        a.VelocityY = -7;
+        a.StartPoint.SetPoint(0, -static_cast<std::int32_t>(ArrowImage.OriginY));
+        a.EndPoint.SetPoint(320, 200);
+        a.ColMap = ArrowCollisionMap;
+    }
+    for (int k = 0; k < 3; ++k) {
+        Sprite2D& t = NormalTarget[k];
+        t.Active = 1;
+        t.Pos.SetPoint(75 + 90 * k, 20 + 15 * k);
+        t.StartPoint.SetPoint(-static_cast<std::int32_t>(NormalTargetImage.OriginX), 10);
+        t.EndPoint.SetPoint(320 + static_cast<std::int32_t>(NormalTargetImage.OriginX), 60);
+        t.VelocityX = 7;
+        t.VelocityY = 2;
+        t.ColMap = TargetCollisionMap;
+    }
+    Sprite2D& aux = AuxillaryTarget[0];
+    aux.Active = 1;
+    aux.SpriteSpec1 = 1;
+    aux.Pos.SetPoint(250, 40);
+    aux.StartPoint = NormalTarget[0].StartPoint;
+    aux.EndPoint = NormalTarget[0].EndPoint;
+    aux.VelocityX = -7;
+    aux.ColMap = TargetCollisionMap;
+    for (int z = 0; z < 3; ++z) {
+        Explosion[z].Active = 1;
+        Explosion[z].SpriteSpec1 = 5;
+        Explosion[z].Pos.SetPoint(50 + 100 * z, 30);
+    }
+    IsShot = 1;
+    NumberOfArrows = 400;
+    IsPlay = 1;
+}
+
+void FrameWork() {
+    GatherInput();
+    UpdateSprites();
+    CheckCollision();
+    UpdateScore();
+    ComposeFrame();
+    std::memcpy(Scrn, ScrnBuf, 64000);
+    TraceFrame();
+}
+
+void BM_BusyFrameLevel4(benchmark::State& state) {
+    StartLevelFour()->tracing = false;
+    for (auto _ : state) {
+        ArmBusyFrame();
+        FrameWork();
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_BusyFrameLevel4)->Repetitions(9)->ReportAggregatesOnly(true);
+
+// The same with the trace line built and handed over.
+void BM_BusyFrameLevel4Traced(benchmark::State& state) {
+    StartLevelFour()->tracing = true;
+    for (auto _ : state) {
+        ArmBusyFrame();
+        FrameWork();
+        benchmark::ClobberMemory();
+    }
+    StartLevelFour()->tracing = false;
+}
+BENCHMARK(BM_BusyFrameLevel4Traced)->Repetitions(9)->ReportAggregatesOnly(true);
+
+// What arming the busy state alone costs, to take off the figures above.
+void BM_ArmOnly(benchmark::State& state) {
+    StartLevelFour();
+    for (auto _ : state) {
+        ArmBusyFrame();
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_ArmOnly)->Repetitions(9)->ReportAggregatesOnly(true);
+
+// The floor of any frame: the play area cleared and the whole buffer copied.
+void BM_ClearAndCopy(benchmark::State& state) {
+    StartLevelFour();
+    for (auto _ : state) {
+        std::memset(ScrnBuf, 0, 54400);
+        std::memcpy(Scrn, ScrnBuf, 64000);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_ClearAndCopy)->Repetitions(9)->ReportAggregatesOnly(true);
+
+const char* const kIntro = "until getch\ntap enter\nuntil getch\ntap enter\nuntil play\n";
+const char* const kPass = "tap equals\nuntil getch\ntap enter\nuntil getch\ntap enter\nuntil play\n";
+
+// Runs the real game headless; reports its retraces and wall time.
+void RunHeadless(benchmark::State& state, const std::string& script) {
+    long retraces = 0;
+    {
+        soruk_test::RunOptions o;
+        const auto r = soruk_test::RunGame(script, o);
+        if (r.status != 0 || r.trace.empty()) {
+            state.SkipWithError(("the game ended with " + std::to_string(r.status) + ": " + r.err).c_str());
+            return;
+        }
+        retraces = soruk_test::TraceInt(r.trace.back(), "retrace");
+        std::filesystem::remove_all(r.workdir);
+    }
+    double seconds = 0;
+    for (auto _ : state) {
+        soruk_test::RunOptions o;
+        o.trace = false;
+        const auto start = std::chrono::steady_clock::now();
+        const auto r = soruk_test::RunGame(script, o);
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime(took.count());
+        seconds = took.count();
+        std::filesystem::remove_all(r.workdir);
+    }
+    state.counters["retraces"] = static_cast<double>(retraces);
+    state.counters["retraces_per_s"] = static_cast<double>(retraces) / seconds;
+    state.counters["wall_s"] = seconds;
+}
+
+// A whole game: each level played with the bow drawn and the archer moving,
+// then passed; the last table ends it.
+void BM_HeadlessWholeGame(benchmark::State& state) {
+    std::string script = kIntro;
+    for (int level = 1; level <= 5; ++level) {
+        script +=
+            "down space\ndown right\nwait 300\nup right\ndown left\nwait 600\nup left\n"
+            "down right\nwait 300\nup right\nup space\nwait 100\n";
+        script += level < 5 ? kPass : "tap equals\nuntil getch\ntap enter\n";
+    }
+    RunHeadless(state, script);
+}
+BENCHMARK(BM_HeadlessWholeGame)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Level 5 left to its clock (about 63 000 frames), then Esc.
+void BM_HeadlessLevel5ToTheClock(benchmark::State& state) {
+    std::string script = kIntro;
+    for (int level = 1; level < 5; ++level) script += kPass;
+    script += "wait 64000\nuntil getch\ntap esc\nuntil play\ntap esc\n";
+    RunHeadless(state, script);
+}
+BENCHMARK(BM_HeadlessLevel5ToTheClock)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,6 @@
+// The frame's own work, apart from the wait for the retrace that shows it.
+#pragma once
+
+// Paints the play area of ScrnBuf, counts the explosions down with their
+// tones and plays the bow; DisplaySprites then waits, copies and traces.
+void ComposeFrame();

@@ -1,0 +1,292 @@
+// The real game run headless from input scripts: the intro, the briefings,
+// the levels ended with the equals key, the tables and the score file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "pc/clock.h"
+#include "pc/machine.h"
+#include "pc/vga.h"
+#include "soruk/game.h"
+#include "tests/support/feed_host.h"
+#include "tests/support/readonly.h"
+#include "tests/support/run.h"
+#include "tests/support/score_file.h"
+
+namespace fs = std::filesystem;
+using namespace soruk_test;
+
+namespace {
+
+// Script pieces. Each picture screen waits for a key once it is fully shown.
+std::string AnyKey() { return "until getch\ntap space\n"; }
+std::string PassWithEquals() { return "until play\nwait 5\ntap equals\n"; }
+std::string Name(const std::string& text) {
+    return "until getch\n" + (text.empty() ? std::string() : "type " + text + "\n") + "tap enter\n";
+}
+std::string QuitLevel() { return "until play\nwait 5\ntap esc\n"; }
+
+// Levels in the order the trace shows them starting (a frame numbered 1).
+std::vector<long> LevelsStarted(const RunResult& r) {
+    std::vector<long> levels;
+    for (const auto& line : r.trace)
+        if (TraceInt(line, "frame") == 1) levels.push_back(TraceInt(line, "Level"));
+    return levels;
+}
+
+void WriteScoreFile(const std::string& dir, const std::string& bytes) {
+    std::ofstream(dir + "/SORUK.SCR", std::ios::binary) << bytes;
+}
+
+// ---- The whole game -------------------------------------------------------
+
+TEST(WholeGame, IntroFiveBriefingsFiveLevelsFiveTables) {
+    std::string script = "# the intro picture\n" + AnyKey();
+    const char* names[] = {"ALICE", "BOB", "CAROL", "DAVE", "EVE"};
+    for (const char* n : names) script += AnyKey() + PassWithEquals() + Name(n);
+    const RunResult r = RunGame(script);
+
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_EQ("", r.out);
+    EXPECT_EQ((std::vector<long>{1, 2, 3, 4, 5}), LevelsStarted(r));
+    for (const auto& line : r.trace) ASSERT_LE(TraceInt(line, "Level"), 5);
+    // The equals key ends each level with 3500 points.
+    EXPECT_EQ(3500, TraceInt(r.trace.back(), "Score"));
+    std::string expect;
+    for (std::uint16_t lvl = 1; lvl <= 5; ++lvl) expect += Record(lvl, {{names[lvl - 1], 3500}});
+    EXPECT_EQ(expect, ReadFile(r.workdir + "/SORUK.SCR"));
+}
+
+// The first frame of level 1 waits for the retrace after the intro and the
+// first briefing: fades of 151 loads (in and out of the credit lines, with
+// three seconds between), 91 and 91 (the intro picture), 31 and 31 (the
+// briefing), each load after a retrace of its own.
+TEST(WholeGame, IntroAndBriefingLastExactlyTheirFades) {
+    const RunResult r = RunGame(AnyKey() + AnyKey() + QuitLevel());
+    ASSERT_EQ(0, r.status) << r.err;
+    ASSERT_FALSE(r.trace.empty());
+    std::uint64_t afterSleep = 151;  // the first retrace after the three seconds
+    while (pc::RetraceStartNs(afterSleep) <= pc::RetraceStartNs(151) + 3'000'000'000) ++afterSleep;
+    // The intro picture is fully shown at afterSleep + 150 + 90 and the key
+    // comes at once; the briefing's key comes when its fade-in has ended.
+    const std::uint64_t introKey = afterSleep + 150 + 91;
+    const std::uint64_t briefKey = introKey + 91 + 31;
+    const std::uint64_t firstFrame = briefKey + 31 + 1;
+    EXPECT_EQ(362u, afterSleep);
+    EXPECT_EQ(static_cast<long>(firstFrame), TraceInt(r.trace.front(), "retrace"));
+}
+
+// The same game in this process, to see the machine as the program leaves it.
+TEST(WholeGame, EndsInTextModeWithEverythingReleased) {
+    // Presses and releases the equals key, frame after frame, while a level
+    // is played; types at every key wait.
+    struct Player : FeedHost {
+        bool down = false;
+        int Poll(const host::Moment& m, const host::Screen& s, std::vector<std::uint8_t>& codes) override {
+            if (m.atRetrace && m.gameKeyboard) {
+                codes.push_back(down ? 0x8D : 0x0D);
+                down = !down;
+            }
+            return FeedHost::Poll(m, s, codes);
+        }
+    };
+    const std::string dir = TempDir();
+    const fs::path old = fs::current_path();
+    fs::create_directory_symlink(fs::path(SORUK_BINARY).parent_path() / "IMAGES", dir + "/IMAGES");
+    fs::current_path(dir);
+    auto h = std::make_unique<Player>();
+    Player* player = h.get();
+    pc::PowerOn(std::move(h));
+    player->Stroke("space");  // the intro
+    for (int lvl = 1; lvl <= 5; ++lvl) {
+        player->Stroke("space");  // the briefing
+        player->Type("P" + std::to_string(lvl));
+        player->Stroke("enter");
+    }
+
+    InitGame();
+    Introduce();
+    Play();
+    EndGame();
+
+    EXPECT_EQ(0x03, pc::VideoMode());
+    EXPECT_EQ(6, Level);
+    EXPECT_EQ(nullptr, ScrnBuf);
+    EXPECT_EQ(nullptr, TargetCollisionMap);
+    EXPECT_EQ(nullptr, NormalTargetImage.Image);
+    EXPECT_EQ(0, player->starved);
+    EXPECT_TRUE(player->strokes.empty());
+    std::string expect;
+    for (std::uint16_t lvl = 1; lvl <= 5; ++lvl) expect += Record(lvl, {{"P" + std::to_string(lvl), 3500}});
+    EXPECT_EQ(expect, ReadFile("SORUK.SCR"));
+
+    pc::PowerOff();
+    Level = 1;
+    IsGame = 0;
+    Score = 0;
+    fs::current_path(old);
+    fs::remove_all(dir);
+}
+
+// ---- Levels not passed, Esc, and what the file already holds ---------------
+
+TEST(WholeGame, LevelNotPassedIsBriefedAgainWithoutATable) {
+    // Space held for the whole level: the 500 arrows go without reaching
+    // the pass mark, and the level's own briefing comes next.
+    std::string script = AnyKey() + AnyKey() + "until play\ndown space\nuntil getch\nup space\nshot again.png\n";
+    script += "tap space\n" + PassWithEquals() + Name("LATE") + AnyKey() + QuitLevel();
+    const RunResult r = RunGame(script);
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_EQ((std::vector<long>{1, 1, 2}), LevelsStarted(r));
+    // The first try ended with its arrows gone and too few points.
+    long firstTryScore = -1;
+    for (std::size_t i = 1; i < r.trace.size(); ++i)
+        if (TraceInt(r.trace[i], "frame") == 1) {
+            firstTryScore = TraceInt(r.trace[i - 1], "Score");
+            EXPECT_EQ(0, TraceInt(r.trace[i - 1], "NumberOfArrows"));
+            EXPECT_EQ(500, TraceInt(r.trace[i], "NumberOfArrows"));
+            break;
+        }
+    EXPECT_GE(firstTryScore, 0);
+    EXPECT_LT(firstTryScore, 3000);
+    // Only the passed try is in the file; the quit level 2 left nothing.
+    EXPECT_EQ(Record(1, {{"LATE", 3500}}), ReadFile(r.workdir + "/SORUK.SCR"));
+}
+
+TEST(WholeGame, EscWithThePassMarkReachedStillOffersTheTable) {
+    // Equals and Esc read in the same frame: 3500 points and the game ends.
+    const RunResult r = RunGame(AnyKey() + AnyKey() + "until play\nwait 5\ndown equals\ndown esc\nwait 1\nup esc\nup equals\n" + Name("QUIT"));
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_EQ((std::vector<long>{1}), LevelsStarted(r));
+    EXPECT_EQ(0, TraceInt(r.trace.back(), "IsGame"));
+    EXPECT_EQ(Record(1, {{"QUIT", 3500}}), ReadFile(r.workdir + "/SORUK.SCR"));
+}
+
+TEST(WholeGame, KnownLevelsRewrittenInPlaceNewLevelAppended) {
+    const std::string dir = TempDir();
+    RunOptions o;
+    o.workdir = dir;
+    // First game: levels 1 and 2, quit in 3.
+    RunResult r = RunGame(AnyKey() + AnyKey() + PassWithEquals() + Name("ANN") + AnyKey() + PassWithEquals() +
+                              Name("BEN") + AnyKey() + QuitLevel(),
+                          o);
+    ASSERT_EQ(0, r.status) << r.err;
+    const std::string first = Record(1, {{"ANN", 3500}}) + Record(2, {{"BEN", 3500}});
+    ASSERT_EQ(first, ReadFile(dir + "/SORUK.SCR"));
+    // Second game: the same scores again go above the old ones, in place;
+    // level 3 is new and goes at offset 484.
+    r = RunGame(AnyKey() + AnyKey() + PassWithEquals() + Name("CID") + AnyKey() + PassWithEquals() + Name("DOT") +
+                    AnyKey() + PassWithEquals() + Name("EMU") + AnyKey() + QuitLevel(),
+                o);
+    ASSERT_EQ(0, r.status) << r.err;
+    const std::string file = ReadFile(dir + "/SORUK.SCR");
+    ASSERT_EQ(3 * kRecordBytes, file.size());
+    EXPECT_EQ(Record(1, {{"CID", 3500}, {"ANN", 3500}}), file.substr(0, kRecordBytes));
+    EXPECT_EQ(Record(2, {{"DOT", 3500}, {"BEN", 3500}}), file.substr(242, kRecordBytes)) << "rewritten at 242";
+    EXPECT_EQ(Record(3, {{"EMU", 3500}}), file.substr(484, kRecordBytes)) << "appended at 484";
+    fs::remove_all(dir);
+}
+
+TEST(WholeGame, FullTableRefusesTheScoreAndTheGameGoesOn) {
+    const std::string dir = TempDir();
+    std::vector<Entry> full;
+    for (int i = 0; i < 10; ++i) full.push_back({"TOP" + std::to_string(i), 4000 - i});
+    const std::string bytes = Record(1, full);
+    WriteScoreFile(dir, bytes);
+    RunOptions o;
+    o.workdir = dir;
+    // No table after level 1: the next key wait is the second briefing.
+    const RunResult r = RunGame(AnyKey() + AnyKey() + PassWithEquals() + AnyKey() + QuitLevel(), o);
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_EQ((std::vector<long>{1, 2}), LevelsStarted(r));
+    EXPECT_EQ(bytes, ReadFile(dir + "/SORUK.SCR")) << "written back unchanged";
+    fs::remove_all(dir);
+}
+
+TEST(WholeGame, NameEntryEndToEnd) {
+    // Backspace takes back a character; Enter first leaves the name empty.
+    const RunResult r = RunGame(AnyKey() + AnyKey() + PassWithEquals() + "until getch\ntype ab\ntap backspace\ntype c\ntap enter\n" +
+                                AnyKey() + PassWithEquals() + Name("") + AnyKey() + QuitLevel());
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_EQ(Record(1, {{"AC", 3500}}) + Record(2, {{"", 3500}}), ReadFile(r.workdir + "/SORUK.SCR"));
+}
+
+// ---- A score file that cannot be written ----------------------------------
+
+// Passing level 1 with no table shown: had a table come up, the space meant
+// for the second briefing would be typed into it and the script would end
+// with the game still waiting for a key.
+std::string PassWithoutTable() { return AnyKey() + AnyKey() + PassWithEquals() + AnyKey() + QuitLevel(); }
+
+TEST(WholeGame, ReadOnlyScoreFileLeavesTheGameRunning) {
+    const std::string dir = TempDir();
+    const std::string bytes = Record(1, {{"ANN", 3500}}) + Record(2, {{"BEN", 3500}});
+    WriteScoreFile(dir, bytes);
+    {
+        ReadOnly guard(dir + "/SORUK.SCR");
+        if (!guard.ok()) GTEST_SKIP() << "cannot make a file read-only here";
+        RunOptions o;
+        o.workdir = dir;
+        const RunResult r = RunGame(PassWithoutTable(), o);
+        EXPECT_EQ(0, r.status) << r.err;
+        EXPECT_EQ((std::vector<long>{1, 2}), LevelsStarted(r));
+        EXPECT_EQ(bytes, ReadFile(dir + "/SORUK.SCR"));
+    }
+    fs::remove_all(dir);
+}
+
+TEST(WholeGame, UnwritableCurrentDirectoryLeavesTheGameRunning) {
+    const std::string dir = TempDir();
+    // The runner's own files exist before the directory is closed.
+    for (const char* f : {"input.script", "trace.jsonl", "stdout.txt", "stderr.txt"}) std::ofstream(dir + "/" + f) << "";
+    {
+        ReadOnly guard(dir);
+        if (!guard.ok()) GTEST_SKIP() << "cannot make a directory read-only here";
+        RunOptions o;
+        o.workdir = dir;
+        const RunResult r = RunGame(PassWithoutTable(), o);
+        EXPECT_EQ(0, r.status) << r.err;
+        EXPECT_EQ((std::vector<long>{1, 2}), LevelsStarted(r));
+        EXPECT_FALSE(fs::exists(dir + "/SORUK.SCR"));
+    }
+    fs::remove_all(dir);
+}
+
+// ---- Missing pictures -----------------------------------------------------
+
+TEST(WholeGame, MissingIntroOrBriefingPictureIsFatal) {
+    struct Case {
+        const char* missing;
+        std::string script;
+        std::vector<long> levels;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"INTRO.PCX", "wait 1\n", {}, "Error: Unable to load IMAGES\\INTRO.PCX\n"},
+        {"BRIEF3.PCX",
+         AnyKey() + AnyKey() + PassWithEquals() + Name("A") + AnyKey() + PassWithEquals() + Name("B") + "wait 1\n",
+         {1, 2},
+         "Error: Cannot load the briefing file\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.missing);
+        // IMAGES in the current directory is found first: a copy without one file.
+        const std::string dir = TempDir();
+        fs::copy(fs::path(SORUK_BINARY).parent_path() / "IMAGES", dir + "/IMAGES");
+        fs::remove(dir + "/IMAGES/" + c.missing);
+        RunOptions o;
+        o.workdir = dir;
+        const RunResult r = RunGame(c.script, o);
+        EXPECT_EQ(1, r.status) << r.err;
+        EXPECT_EQ(c.out, r.out);
+        EXPECT_EQ(c.levels, LevelsStarted(r));
+        fs::remove_all(dir);
+    }
+}
+
+}  // namespace
