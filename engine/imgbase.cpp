@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 #include "engine/palette.h"
 #include "pc/dos.h"
@@ -51,19 +52,23 @@ void ImageBase::Display(Point2D Pos, std::uint8_t* Bufr) const
     if (Image == nullptr) {
         return;
     }
-    std::uint32_t ImgIdx = 0;
-    for (std::uint16_t y = 0; y < Height; ++y) {
+    const std::uint8_t* Source = Image;
+    for (std::uint16_t y = 0; y < Height; ++y, Source += Width) {
         const std::int32_t Index = RowStart(Pos, y, OriginX, OriginY);
         std::uint32_t First = 0;
         std::uint32_t Last = 0;
         InsideBuffer(Index, Width, First, Last);
-        for (std::uint32_t x = First; x < Last; ++x) {
-            const std::uint8_t Pixel = Image[ImgIdx + x];
-            if (Pixel != 0) {
-                Bufr[static_cast<std::int64_t>(Index) + x] = Pixel;
-            }
+        if (Last <= First) {
+            continue;
         }
-        ImgIdx += Width;
+        std::uint8_t* Target = Bufr + (static_cast<std::int64_t>(Index) + First);
+        const std::uint8_t* From = Source + First;
+        // Written as a blend so that the row loop vectorises; a transparent
+        // pixel stores back the byte that was there.
+        for (std::uint32_t x = 0; x < Last - First; ++x) {
+            const std::uint8_t Pixel = From[x];
+            Target[x] = Pixel != 0 ? Pixel : Target[x];
+        }
     }
 }
 
@@ -72,16 +77,15 @@ void ImageBase::DisplayOpaque(Point2D Pos, std::uint8_t* Bufr) const
     if (Image == nullptr) {
         return;
     }
-    std::uint32_t ImgIdx = 0;
-    for (std::uint16_t y = 0; y < Height; ++y) {
+    const std::uint8_t* Source = Image;
+    for (std::uint16_t y = 0; y < Height; ++y, Source += Width) {
         const std::int32_t Index = RowStart(Pos, y, OriginX, OriginY);
         std::uint32_t First = 0;
         std::uint32_t Last = 0;
         InsideBuffer(Index, Width, First, Last);
-        for (std::uint32_t x = First; x < Last; ++x) {
-            Bufr[static_cast<std::int64_t>(Index) + x] = Image[ImgIdx + x];
+        if (Last > First) {
+            std::memcpy(Bufr + (static_cast<std::int64_t>(Index) + First), Source + First, Last - First);
         }
-        ImgIdx += Width;
     }
 }
 

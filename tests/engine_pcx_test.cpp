@@ -9,6 +9,7 @@
 #include "engine/pcximage.h"
 #include "pc/dos.h"
 #include "tests/engine_files.h"
+#include "tools/pcxwrite.h"
 
 namespace {
 
@@ -390,6 +391,30 @@ TEST_F(PcxFailure, LoadingAgainReplacesThePicture)
     EXPECT_EQ(Pixels(img_), Bytes(10, 1));
     EXPECT_EQ(img_.OriginX, -2);
     ExpectNothingLeftBehind(img_);
+}
+
+// The project's own writer, a full screen: every pixel and level comes back.
+TEST_F(Pcx, FullScreenFromTheProjectsWriter)
+{
+    Bytes pixels(64000), palette(768);
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        const std::size_t x = i % 320, y = i / 320;
+        pixels[i] = static_cast<std::uint8_t>(y < 100 ? y : (x * 13 + y * 7) % 256);  // runs above, noise below
+    }
+    for (std::size_t i = 0; i < palette.size(); ++i) palette[i] = static_cast<std::uint8_t>(i * 11);
+    ASSERT_TRUE(tools::WritePcx("SCREEN.PCX", 320, 200, pixels, palette));
+    PCXImage img;
+    Palette pal;
+    ASSERT_EQ(img.LoadPCX("SCREEN.PCX", &pal), 1);
+    EXPECT_EQ(img.Width, 320);
+    EXPECT_EQ(img.Height, 200);
+    EXPECT_EQ(Pixels(img), pixels);
+    for (int i = 0; i < 256; ++i) {
+        ASSERT_EQ(pal.Red[i], palette[3 * i] / 4) << i;
+        ASSERT_EQ(pal.Green[i], palette[3 * i + 1] / 4) << i;
+        ASSERT_EQ(pal.Blue[i], palette[3 * i + 2] / 4) << i;
+    }
+    ExpectNothingLeftBehind(img);
 }
 
 // A file written by another program (Debian's PIL; see data/make_pil_pcx.py).

@@ -17,7 +17,8 @@ struct Rgb {
 using Palette = std::vector<Rgb>;
 
 // Sixteen-shade ramps of the game palette: Ramp + 0 is the darkest shade,
-// Ramp + 15 the lightest. Index 0 is black and transparent; 1 to 15 are grey.
+// Ramp + 15 the lightest. Index 0 is black and transparent; 1 to 15 are grey,
+// but for 2, 4 and 6, which the high-score table's text takes.
 enum Ramp : int {
   kGrey = 0,
   kRed = 16,

@@ -18,6 +18,9 @@ std::uint8_t Canvas::Get(int x, int y) const {
 
 void Canvas::Set(int x, int y, int colour) {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+  // 2, 4 and 6 are the high-score table's text colours: a grey meant there
+  // takes the next lighter shade.
+  if (colour == kGrey + 2 || colour == kGrey + 4 || colour == kGrey + 6) ++colour;
   pixels_[static_cast<std::size_t>(y * width_ + x)] = static_cast<std::uint8_t>(colour);
 }
 

@@ -30,6 +30,11 @@ Palette GamePalette() {
     const int v = 3 + (60 * (i - 1)) / 14;
     pal[static_cast<std::size_t>(i)] = {v, v, v};
   }
+  // The high-score table is drawn in colours 2, 4 and 6 over this palette: a
+  // gold title, pale rows and a green name being typed.
+  pal[2] = {63, 50, 12};
+  pal[4] = {50, 54, 60};
+  pal[6] = {24, 63, 24};
   PutRamp(pal, kRed, 16, {10, 1, 2}, {50, 8, 6}, {63, 46, 38});
   PutRamp(pal, kGold, 16, {14, 6, 1}, {60, 40, 4}, {63, 63, 44});
   PutRamp(pal, kGreen, 16, {2, 9, 3}, {14, 42, 10}, {46, 63, 30});
