@@ -26,8 +26,7 @@ namespace fs = std::filesystem;
 
 // A full screen like the game's pictures: flat sky in runs, a noisy band of
 // detail, a ground of short runs.
-std::vector<std::uint8_t> ScreenPicture()
-{
+std::vector<std::uint8_t> ScreenPicture() {
     std::vector<std::uint8_t> px(64000);
     std::mt19937 rng(7);
     for (int y = 0; y < 200; ++y) {
@@ -47,8 +46,7 @@ std::vector<std::uint8_t> ScreenPicture()
 }
 
 // The picture written once into a scratch directory; the OS keeps it cached.
-const fs::path& PictureDir()
-{
+const fs::path& PictureDir() {
     static const fs::path dir = [] {
         const fs::path d = fs::temp_directory_path() / ("soruk-bench-" + std::to_string(::getpid()));
         fs::create_directories(d);
@@ -71,8 +69,7 @@ private:
     fs::path previous_;
 };
 
-void BM_LoadPCX_320x200(benchmark::State& state)
-{
+void BM_LoadPCX_320x200(benchmark::State& state) {
     InPictureDir here;
     PCXImage img;
     for (auto _ : state) {
@@ -85,8 +82,7 @@ void BM_LoadPCX_320x200(benchmark::State& state)
 BENCHMARK(BM_LoadPCX_320x200);
 
 #ifdef SORUK_BENCH_SDL_IMAGE
-void BM_SdlImageLoad_320x200(benchmark::State& state)
-{
+void BM_SdlImageLoad_320x200(benchmark::State& state) {
     const std::string path = (PictureDir() / "SCREEN.PCX").string();
     for (auto _ : state) {
         SDL_Surface* s = IMG_Load(path.c_str());
@@ -105,8 +101,7 @@ BENCHMARK(BM_SdlImageLoad_320x200);
 // A picture in far-heap pixels, as a loaded one is.
 struct Picture {
     ImageBase img;
-    Picture(int w, int h, const std::vector<std::uint8_t>& px)
-    {
+    Picture(int w, int h, const std::vector<std::uint8_t>& px) {
         img.Width = static_cast<std::uint16_t>(w);
         img.Height = static_cast<std::uint16_t>(h);
         img.Image = static_cast<std::uint8_t*>(pc::farmalloc(static_cast<std::uint32_t>(px.size())));
@@ -115,8 +110,7 @@ struct Picture {
 };
 
 // An arrow 5 x 15 (shaft and head) and a round target 21 x 21.
-Picture Arrow()
-{
+Picture Arrow() {
     std::vector<std::uint8_t> px(5 * 15, 0);
     for (int y = 0; y < 15; ++y) px[static_cast<std::size_t>(y * 5 + 2)] = 7;
     for (int y = 0; y < 3; ++y)
@@ -124,8 +118,7 @@ Picture Arrow()
     return Picture(5, 15, px);
 }
 
-Picture Target()
-{
+Picture Target() {
     std::vector<std::uint8_t> px(21 * 21, 0);
     for (int y = 0; y < 21; ++y)
         for (int x = 0; x < 21; ++x)
@@ -134,8 +127,7 @@ Picture Target()
 }
 
 // The plain test of the same masks: every pixel of the overlap of the boxes.
-char PixelByPixel(const CollisionMap& a, const CollisionMap& b)
-{
+char PixelByPixel(const CollisionMap& a, const CollisionMap& b) {
     auto bit = [](const CollisionMap& m, int x, int y) {
         const int c = x - m.Sx, r = y - m.Sy;
         return (m.CMap[r * m.CMWidth + c / 8] >> (7 - c % 8)) & 1;
@@ -150,8 +142,7 @@ char PixelByPixel(const CollisionMap& a, const CollisionMap& b)
 
 // Arrow placed at (x, y) against the target at (160, 80).
 template <bool kPlain>
-void CollisionBench(benchmark::State& state, int x, int y, char expected)
-{
+void CollisionBench(benchmark::State& state, int x, int y, char expected) {
     Picture arrowPic = Arrow(), targetPic = Target();
     CollisionMap arrow, target;
     arrow.CreateMap(&arrowPic.img);
@@ -168,27 +159,33 @@ void CollisionBench(benchmark::State& state, int x, int y, char expected)
 }
 
 // The arrow's head just inside the disc, right of the centre.
-void BM_Collision_Overlap(benchmark::State& s) { CollisionBench<false>(s, 163, 93, 1); }
-void BM_Collision_Overlap_Plain(benchmark::State& s) { CollisionBench<true>(s, 163, 93, 1); }
+void BM_Collision_Overlap(benchmark::State& s) {
+    CollisionBench<false>(s, 163, 93, 1);
+}
+void BM_Collision_Overlap_Plain(benchmark::State& s) {
+    CollisionBench<true>(s, 163, 93, 1);
+}
 // In the corner of the target's box, outside the disc: boxes meet, pixels do not.
-void BM_Collision_BoxOnly(benchmark::State& s) { CollisionBench<false>(s, 150, 68, 0); }
-void BM_Collision_BoxOnly_Plain(benchmark::State& s) { CollisionBench<true>(s, 150, 68, 0); }
+void BM_Collision_BoxOnly(benchmark::State& s) {
+    CollisionBench<false>(s, 150, 68, 0);
+}
+void BM_Collision_BoxOnly_Plain(benchmark::State& s) {
+    CollisionBench<true>(s, 150, 68, 0);
+}
 BENCHMARK(BM_Collision_Overlap);
 BENCHMARK(BM_Collision_Overlap_Plain);
 BENCHMARK(BM_Collision_BoxOnly);
 BENCHMARK(BM_Collision_BoxOnly_Plain);
 
 // The play area: 320 x 170 into the frame buffer.
-std::vector<std::uint8_t> PlayArea()
-{
+std::vector<std::uint8_t> PlayArea() {
     std::vector<std::uint8_t> px = ScreenPicture();
     px.resize(320 * 170);
     for (std::size_t i = 0; i < px.size(); i += 7) px[i] = 0;  // some transparent pixels
     return px;
 }
 
-void BM_Display_320x170(benchmark::State& state)
-{
+void BM_Display_320x170(benchmark::State& state) {
     Picture pic(320, 170, PlayArea());
     std::vector<std::uint8_t> buf(64000);
     Point2D at;
@@ -200,8 +197,7 @@ void BM_Display_320x170(benchmark::State& state)
 }
 BENCHMARK(BM_Display_320x170);
 
-void BM_DisplayOpaque_320x170(benchmark::State& state)
-{
+void BM_DisplayOpaque_320x170(benchmark::State& state) {
     Picture pic(320, 170, PlayArea());
     std::vector<std::uint8_t> buf(64000);
     Point2D at;
@@ -213,8 +209,7 @@ void BM_DisplayOpaque_320x170(benchmark::State& state)
 }
 BENCHMARK(BM_DisplayOpaque_320x170);
 
-void BM_Memcpy_320x170(benchmark::State& state)
-{
+void BM_Memcpy_320x170(benchmark::State& state) {
     const std::vector<std::uint8_t> px = PlayArea();
     std::vector<std::uint8_t> buf(64000);
     for (auto _ : state) {

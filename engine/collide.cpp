@@ -6,8 +6,7 @@
 
 CollisionMap::CollisionMap() : CMWidth(0), Width(0), Height(0), Sx(0), Sy(0), Ex(0), Ey(0), CMap(nullptr) {}
 
-CollisionMap::~CollisionMap()
-{
+CollisionMap::~CollisionMap() {
     if (CMap != nullptr) {
         pc::farfree(CMap);
         CMap = nullptr;
@@ -16,8 +15,7 @@ CollisionMap::~CollisionMap()
 
 // One bit per pixel, set where the pixel is not 0; the leftmost pixel of a
 // byte is its top bit, and each row ends on a byte boundary.
-void CollisionMap::CreateMap(const ImageBase* Img)
-{
+void CollisionMap::CreateMap(const ImageBase* Img) {
     Width = static_cast<std::int16_t>(Img->GetWidth());
     Height = static_cast<std::int16_t>(Img->GetHeight());
     CMWidth = static_cast<std::int16_t>(((Width - 1) >> 3) + 1);
@@ -31,7 +29,8 @@ void CollisionMap::CreateMap(const ImageBase* Img)
     if (Img->Image == nullptr || CMWidth <= 0 || Height <= 0) {
         return;
     }
-    CMap = static_cast<std::uint8_t*>(pc::farmalloc(static_cast<std::uint32_t>(CMWidth) * static_cast<std::uint32_t>(Height)));
+    CMap = static_cast<std::uint8_t*>(
+        pc::farmalloc(static_cast<std::uint32_t>(CMWidth) * static_cast<std::uint32_t>(Height)));
     if (CMap == nullptr) {
         return;
     }
@@ -58,16 +57,14 @@ void CollisionMap::CreateMap(const ImageBase* Img)
 }
 
 // The box centred on (x, y); Width may have been narrowed after the mask was built.
-void CollisionMap::ComputeBounds(int x, int y)
-{
+void CollisionMap::ComputeBounds(int x, int y) {
     Sx = static_cast<std::int16_t>(x - Width / 2);
     Sy = static_cast<std::int16_t>(y - Height / 2);
     Ex = static_cast<std::int16_t>(Sx + Width);
     Ey = static_cast<std::int16_t>(Sy + Height);
 }
 
-char CollisionMap::IsCollision(CollisionMap* Map1)
-{
+char CollisionMap::IsCollision(CollisionMap* Map1) {
     PC_ASSERT(Map1 != NULL, "..\\ENGINE\\COLLIDE", 156);
     // Ex and Ey are one past the box, so boxes that only touch go on to the bit test.
     if (Sx > Map1->Ex || Map1->Sx > Ex || Sy > Map1->Ey || Map1->Sy > Ey) {
@@ -79,8 +76,7 @@ char CollisionMap::IsCollision(CollisionMap* Map1)
 // Eight pixels per byte pair: Map2's bytes are shifted onto Map1's, and the
 // walk stops at the first shared bit. A row ends when either mask's row runs
 // out, so bits of Map2's last byte that shift past it are never examined.
-char CollisionTestBitmap(CollisionMap* Map1, CollisionMap* Map2)
-{
+char CollisionTestBitmap(CollisionMap* Map1, CollisionMap* Map2) {
     if (Map1->CMap == nullptr || Map2->CMap == nullptr) {
         return 0;
     }

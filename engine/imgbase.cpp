@@ -15,18 +15,16 @@ constexpr std::int64_t kBufferBytes = 64000;
 
 // The buffer index of a row's first pixel, formed linearly in 32 bits as the
 // blits always have: a picture hanging over a side wraps onto the next row.
-std::int32_t RowStart(const Point2D& Pos, std::uint16_t y, std::int16_t OriginX, std::int16_t OriginY)
-{
+std::int32_t RowStart(const Point2D& Pos, std::uint16_t y, std::int16_t OriginX, std::int16_t OriginY) {
     const std::uint32_t Row = static_cast<std::uint32_t>(Pos.Y) + y + static_cast<std::uint32_t>(OriginY);
-    const std::uint32_t Index =
-        Row * static_cast<std::uint32_t>(kBufferWidth) + static_cast<std::uint32_t>(Pos.X) + static_cast<std::uint32_t>(OriginX);
+    const std::uint32_t Index = Row * static_cast<std::uint32_t>(kBufferWidth) + static_cast<std::uint32_t>(Pos.X) +
+                                static_cast<std::uint32_t>(OriginX);
     return static_cast<std::int32_t>(Index);
 }
 
 // Columns [First, Last) of a row that starts at Index and lie inside the buffer.
 // The blits never clip to the screen; they only never write outside the buffer.
-void InsideBuffer(std::int32_t Index, std::uint16_t Width, std::uint32_t& First, std::uint32_t& Last)
-{
+void InsideBuffer(std::int32_t Index, std::uint16_t Width, std::uint32_t& First, std::uint32_t& Last) {
     const std::int64_t Lo = std::max<std::int64_t>(0, -static_cast<std::int64_t>(Index));
     const std::int64_t Hi = std::min<std::int64_t>(Width, kBufferBytes - Index);
     First = static_cast<std::uint32_t>(std::min<std::int64_t>(Lo, Width));
@@ -37,8 +35,7 @@ void InsideBuffer(std::int32_t Index, std::uint16_t Width, std::uint32_t& First,
 
 ImageBase::ImageBase() : Image(nullptr), Width(0), Height(0), OriginX(0), OriginY(0) {}
 
-ImageBase::~ImageBase()
-{
+ImageBase::~ImageBase() {
     if (Image != nullptr) {
         pc::farfree(Image);
         Image = nullptr;
@@ -46,8 +43,7 @@ ImageBase::~ImageBase()
 }
 
 // Colour 0 is transparent.
-void ImageBase::Display(Point2D Pos, std::uint8_t* Bufr) const
-{
+void ImageBase::Display(Point2D Pos, std::uint8_t* Bufr) const {
     // A failed load can leave sizes without pixels; such an image draws nothing.
     if (Image == nullptr) {
         return;
@@ -72,8 +68,7 @@ void ImageBase::Display(Point2D Pos, std::uint8_t* Bufr) const
     }
 }
 
-void ImageBase::DisplayOpaque(Point2D Pos, std::uint8_t* Bufr) const
-{
+void ImageBase::DisplayOpaque(Point2D Pos, std::uint8_t* Bufr) const {
     if (Image == nullptr) {
         return;
     }
@@ -90,8 +85,7 @@ void ImageBase::DisplayOpaque(Point2D Pos, std::uint8_t* Bufr) const
 }
 
 // One nearest-colour search per palette entry, then one lookup per pixel.
-void ImageBase::Transform(const Palette* CurPal, const Palette* Pal)
-{
+void ImageBase::Transform(const Palette* CurPal, const Palette* Pal) {
     PC_ASSERT(CurPal != NULL, "..\\ENGINE\\IMGBASE", 75);
     PC_ASSERT(Pal != NULL, "..\\ENGINE\\IMGBASE", 76);
     if (Image == nullptr) {

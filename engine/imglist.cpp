@@ -11,8 +11,7 @@ constexpr int kSlots = 10;
 
 // The picture a sequence number shows, or null when the number or its entry
 // lies outside the tables: such numbers draw nothing.
-const PCXImage* Picture(const ImageList& List, int SeqNo)
-{
+const PCXImage* Picture(const ImageList& List, int SeqNo) {
     if (SeqNo < 0 || SeqNo >= List.NetSequence || SeqNo >= kSlots) {
         return nullptr;
     }
@@ -27,16 +26,14 @@ const PCXImage* Picture(const ImageList& List, int SeqNo)
 
 ImageList::ImageList() : CurrentImage(-1), NetImages(0), FrameCount(0), Images{}, Sequence{}, NetSequence(0) {}
 
-ImageList::~ImageList()
-{
+ImageList::~ImageList() {
     for (PCXImage*& Slot : Images) {
         delete Slot;
         Slot = nullptr;
     }
 }
 
-char ImageList::AddImage(const char* FileName)
-{
+char ImageList::AddImage(const char* FileName) {
     if (NetImages >= kSlots || NetSequence >= kSlots) {
         return 0;
     }
@@ -58,15 +55,13 @@ char ImageList::AddImage(const char* FileName)
     return 1;
 }
 
-void ImageList::Display(std::int8_t SeqNo, Point2D Pos, std::uint8_t* Bufr) const
-{
+void ImageList::Display(std::int8_t SeqNo, Point2D Pos, std::uint8_t* Bufr) const {
     if (const PCXImage* Shown = Picture(*this, SeqNo)) {
         Shown->Display(Pos, Bufr);
     }
 }
 
-void ImageList::DisplayOpaque(std::int8_t SeqNo, Point2D Pos, std::uint8_t* Bufr) const
-{
+void ImageList::DisplayOpaque(std::int8_t SeqNo, Point2D Pos, std::uint8_t* Bufr) const {
     if (const PCXImage* Shown = Picture(*this, SeqNo)) {
         Shown->DisplayOpaque(Pos, Bufr);
     }
@@ -74,8 +69,7 @@ void ImageList::DisplayOpaque(std::int8_t SeqNo, Point2D Pos, std::uint8_t* Bufr
 
 // One call per frame: each entry from Start to End shows for MaxFrm calls,
 // and the call that ends the run returns 0 and leaves the list idle.
-char ImageList::Play(std::int8_t Start, std::int8_t End, const Point2D* Pos, std::uint8_t* Bufr, std::int8_t MaxFrm)
-{
+char ImageList::Play(std::int8_t Start, std::int8_t End, const Point2D* Pos, std::uint8_t* Bufr, std::int8_t MaxFrm) {
     if (CurrentImage == -1) {
         CurrentImage = Start;
         FrameCount = 0;
@@ -96,8 +90,7 @@ char ImageList::Play(std::int8_t Start, std::int8_t End, const Point2D* Pos, std
     return 1;
 }
 
-void ImageList::Reset()
-{
+void ImageList::Reset() {
     for (PCXImage*& Slot : Images) {
         delete Slot;
         Slot = nullptr;

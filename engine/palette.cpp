@@ -15,8 +15,7 @@ constexpr std::uint16_t kDacData = 0x3C9;
 
 }  // namespace
 
-Palette::Palette()
-{
+Palette::Palette() {
     std::memset(Red, 0, sizeof Red);
     std::memset(Green, 0, sizeof Green);
     std::memset(Blue, 0, sizeof Blue);
@@ -26,8 +25,7 @@ Palette::~Palette() = default;
 
 // No interrupt may fall between the index write and the last level, or a
 // handler touching the DAC would shift every colour after it.
-void Palette::SetVGAPalette() const
-{
+void Palette::SetVGAPalette() const {
     pc::disable();
     pc::outp(kDacWriteIndex, 0);
     for (int i = 0; i < 256; ++i) {
@@ -38,8 +36,7 @@ void Palette::SetVGAPalette() const
     pc::enable();
 }
 
-void Palette::GetVGAPalette()
-{
+void Palette::GetVGAPalette() {
     pc::disable();
     pc::outp(kDacReadIndex, 0);
     for (int i = 0; i < 256; ++i) {
@@ -51,8 +48,7 @@ void Palette::GetVGAPalette()
 }
 
 // Planar file, reds then greens then blues; writes are not checked.
-char Palette::SavePalette(const char* Flnm) const
-{
+char Palette::SavePalette(const char* Flnm) const {
     std::FILE* Fyl = pc::fopen(Flnm, "wb");
     if (Fyl == nullptr) {
         return 0;
@@ -65,8 +61,7 @@ char Palette::SavePalette(const char* Flnm) const
 }
 
 // A short file fills what it has; the levels past its end keep their values.
-char Palette::LoadPalette(const char* Flnm)
-{
+char Palette::LoadPalette(const char* Flnm) {
     std::FILE* Fyl = pc::fopen(Flnm, "rb");
     if (Fyl == nullptr) {
         return 0;
@@ -86,8 +81,7 @@ char Palette::LoadPalette(const char* Flnm)
     return 1;
 }
 
-std::int16_t Palette::ColorMatch(std::int8_t Rd, std::int8_t Grn, std::int8_t Blu) const
-{
+std::int16_t Palette::ColorMatch(std::int8_t Rd, std::int8_t Grn, std::int8_t Blu) const {
     // Squared distance in 16-bit signed arithmetic, as the search has always
     // done; exact for 6-bit levels.
     auto Distance = [&](int i) {

@@ -16,8 +16,7 @@ constexpr std::uint32_t kLargestPicture = 65535;  // the pixel block is sized in
 
 PCXImage::PCXImage() : ImageBase(), BytesPerLine(0), LineBuffer(nullptr) {}
 
-PCXImage::~PCXImage()
-{
+PCXImage::~PCXImage() {
     if (LineBuffer != nullptr) {
         pc::farfree(LineBuffer);
         LineBuffer = nullptr;
@@ -30,8 +29,7 @@ PCXImage::~PCXImage()
 
 // Fills LineBuffer with one scan line. A run never carries over into the next
 // line: repeats past the end of this one are dropped.
-int PCXImage::DecodePCXLine(std::FILE* Fyl)
-{
+int PCXImage::DecodePCXLine(std::FILE* Fyl) {
     std::uint16_t Position = 0;
     while (Position < BytesPerLine) {
         const int Code = std::fgetc(Fyl);
@@ -54,8 +52,7 @@ int PCXImage::DecodePCXLine(std::FILE* Fyl)
     return 0;
 }
 
-char PCXImage::LoadPCX(const char* FileName, Palette* Pal)
-{
+char PCXImage::LoadPCX(const char* FileName, Palette* Pal) {
     std::FILE* Fyl = pc::fopen(FileName, "rb");
     if (Fyl == nullptr) {
         return 0;
@@ -149,8 +146,7 @@ char PCXImage::LoadPCX(const char* FileName, Palette* Pal)
 }
 
 // Back to exactly what a new PCXImage is.
-void PCXImage::Reset()
-{
+void PCXImage::Reset() {
     if (LineBuffer != nullptr) {
         pc::farfree(LineBuffer);
     }

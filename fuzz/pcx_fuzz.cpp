@@ -18,8 +18,7 @@
 
 namespace {
 
-int OpenFiles()
-{
+int OpenFiles() {
     int n = 0;
     if (DIR* d = opendir("/proc/self/fd")) {
         while (readdir(d) != nullptr) ++n;
@@ -28,8 +27,7 @@ int OpenFiles()
     return n;
 }
 
-void Check(bool ok, const char* what)
-{
+void Check(bool ok, const char* what) {
     if (!ok) {
         std::fprintf(stderr, "pcx_fuzz: %s\n", what);
         std::abort();
@@ -39,14 +37,14 @@ void Check(bool ok, const char* what)
 // Draws and masks an accepted picture at a place taken from the input.
 // (Remapping is left out: its 256 colour searches do not depend on the file
 // and would cost more than everything else together.)
-void Use(PCXImage& img, const std::uint8_t* data, std::size_t size)
-{
+void Use(PCXImage& img, const std::uint8_t* data, std::size_t size) {
     Check(img.Image != nullptr, "accepted without pixels");
     Check(static_cast<std::uint32_t>(img.Width) * img.Height <= 65535, "accepted a picture of 65536 pixels or more");
     Check(img.Width <= img.BytesPerLine, "accepted a picture wider than its lines");
     static std::vector<std::uint8_t> screen(64000);
     Point2D at;
-    if (size >= 4) at.SetPoint(static_cast<std::int8_t>(data[size - 1]) * 3, static_cast<std::int8_t>(data[size - 2]) * 2);
+    if (size >= 4)
+        at.SetPoint(static_cast<std::int8_t>(data[size - 1]) * 3, static_cast<std::int8_t>(data[size - 2]) * 2);
     img.OriginX = static_cast<std::int16_t>(-(img.Width / 2));
     img.OriginY = static_cast<std::int16_t>(-(img.Height / 2));
     img.Display(at, screen.data());
@@ -60,15 +58,14 @@ void Use(PCXImage& img, const std::uint8_t* data, std::size_t size)
     (void)CollisionTestBitmap(&b, &a);
 }
 
-int input = -1;          // memfd holding the current input
+int input = -1;           // memfd holding the current input
 char inputName[16] = {};  // its DOS name: the descriptor's number
 int baselineFiles = 0;
 std::uint64_t runs = 0;
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // DOS names resolve in the current directory. Standing in /proc/self/fd, the
     // name of the memfd's number opens the input afresh, and nothing is left
     // on disk however the run ends.
@@ -82,8 +79,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (ftruncate(input, 0) != 0 || (size != 0 && pwrite(input, data, size, 0) != static_cast<ssize_t>(size))) {
         std::perror("pcx_fuzz: writing the input");
         std::abort();

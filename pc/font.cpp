@@ -10,8 +10,8 @@ namespace pc {
 namespace {
 
 struct Glyph {
-  unsigned char code;
-  const char* rows[8];
+    unsigned char code;
+    const char* rows[8];
 };
 
 // Capitals and digits sit on rows 0-6; lower case uses rows 2-6 with
@@ -117,41 +117,41 @@ constexpr Glyph kGlyphs[] = {
 };
 
 constexpr bool RowIsWellFormed(const char* row) {
-  for (int i = 0; i < 8; ++i) {
-    if (row[i] != '#' && row[i] != '.') return false;
-  }
-  return row[8] == '\0';
+    for (int i = 0; i < 8; ++i) {
+        if (row[i] != '#' && row[i] != '.') return false;
+    }
+    return row[8] == '\0';
 }
 
 constexpr bool GlyphsAreWellFormed() {
-  for (const Glyph& g : kGlyphs) {
-    for (const char* row : g.rows) {
-      if (!RowIsWellFormed(row)) return false;
+    for (const Glyph& g : kGlyphs) {
+        for (const char* row : g.rows) {
+            if (!RowIsWellFormed(row)) return false;
+        }
     }
-  }
-  for (std::size_t a = 0; a < std::size(kGlyphs); ++a) {
-    for (std::size_t b = a + 1; b < std::size(kGlyphs); ++b) {
-      if (kGlyphs[a].code == kGlyphs[b].code) return false;
+    for (std::size_t a = 0; a < std::size(kGlyphs); ++a) {
+        for (std::size_t b = a + 1; b < std::size(kGlyphs); ++b) {
+            if (kGlyphs[a].code == kGlyphs[b].code) return false;
+        }
     }
-  }
-  return true;
+    return true;
 }
 static_assert(GlyphsAreWellFormed(), "every glyph row is 8 cells of '#' or '.', each code once");
 
 using Table = std::array<std::array<std::uint8_t, 8>, 256>;
 
 constexpr Table BuildTable() {
-  Table table{};
-  for (const Glyph& g : kGlyphs) {
-    for (int r = 0; r < 8; ++r) {
-      unsigned bits = 0;
-      for (int c = 0; c < 8; ++c) {
-        bits = (bits << 1) | (g.rows[r][c] == '#' ? 1u : 0u);
-      }
-      table[g.code][static_cast<std::size_t>(r)] = static_cast<std::uint8_t>(bits);
+    Table table{};
+    for (const Glyph& g : kGlyphs) {
+        for (int r = 0; r < 8; ++r) {
+            unsigned bits = 0;
+            for (int c = 0; c < 8; ++c) {
+                bits = (bits << 1) | (g.rows[r][c] == '#' ? 1u : 0u);
+            }
+            table[g.code][static_cast<std::size_t>(r)] = static_cast<std::uint8_t>(bits);
+        }
     }
-  }
-  return table;
+    return table;
 }
 
 constexpr Table kTable = BuildTable();
@@ -159,15 +159,13 @@ constexpr Table kTable = BuildTable();
 }  // namespace
 
 // The header promises a plain array; spell it out from the table above.
-#define SORUK_GLYPH(n)                                                                                  \
-  {kTable[n][0], kTable[n][1], kTable[n][2], kTable[n][3], kTable[n][4], kTable[n][5], kTable[n][6], \
-   kTable[n][7]}
+#define SORUK_GLYPH(n) \
+    { kTable[n][0], kTable[n][1], kTable[n][2], kTable[n][3], kTable[n][4], kTable[n][5], kTable[n][6], kTable[n][7] }
 #define SORUK_GLYPH4(n) SORUK_GLYPH(n), SORUK_GLYPH(n + 1), SORUK_GLYPH(n + 2), SORUK_GLYPH(n + 3)
 #define SORUK_GLYPH16(n) SORUK_GLYPH4(n), SORUK_GLYPH4(n + 4), SORUK_GLYPH4(n + 8), SORUK_GLYPH4(n + 12)
 #define SORUK_GLYPH64(n) SORUK_GLYPH16(n), SORUK_GLYPH16(n + 16), SORUK_GLYPH16(n + 32), SORUK_GLYPH16(n + 48)
 
-const std::uint8_t Font8x8[256][8] = {SORUK_GLYPH64(0), SORUK_GLYPH64(64), SORUK_GLYPH64(128),
-                                      SORUK_GLYPH64(192)};
+const std::uint8_t Font8x8[256][8] = {SORUK_GLYPH64(0), SORUK_GLYPH64(64), SORUK_GLYPH64(128), SORUK_GLYPH64(192)};
 
 #undef SORUK_GLYPH64
 #undef SORUK_GLYPH16

@@ -17,8 +17,7 @@ using Bytes = std::vector<std::uint8_t>;
 // A picture held in far-heap pixels, as a loaded one is.
 struct Picture {
     ImageBase img;
-    Picture(int width, int height, const Bytes& pixels)
-    {
+    Picture(int width, int height, const Bytes& pixels) {
         img.Width = static_cast<std::uint16_t>(width);
         img.Height = static_cast<std::uint16_t>(height);
         if (!pixels.empty()) {
@@ -28,14 +27,12 @@ struct Picture {
     }
 };
 
-Bytes Mask(const CollisionMap& map)
-{
+Bytes Mask(const CollisionMap& map) {
     if (map.CMap == nullptr) return {};
     return Bytes(map.CMap, map.CMap + map.CMWidth * map.Height);
 }
 
-void Place(CollisionMap& map, int sx, int sy)
-{
+void Place(CollisionMap& map, int sx, int sy) {
     map.Sx = static_cast<std::int16_t>(sx);
     map.Sy = static_cast<std::int16_t>(sy);
     map.Ex = static_cast<std::int16_t>(sx + map.Width);
@@ -50,12 +47,15 @@ struct MaskCase {
     Bytes mask;
 };
 
-TEST(CollisionMask, OneBitPerPixelLeftmostFirst)
-{
+TEST(CollisionMask, OneBitPerPixelLeftmostFirst) {
     const MaskCase cases[] = {
         {"width 10", 10, 1, {0, 5, 5, 0, 0, 0, 0, 0, 7, 0}, 2, {0x60, 0x80}},
         {"width 8 fills one byte", 8, 1, {1, 0, 0, 0, 0, 0, 0, 1}, 1, {0x81}},
-        {"width 9 starts a second byte", 9, 2, {0, 0, 0, 0, 0, 0, 0, 0, 3, 255, 0, 0, 0, 0, 0, 0, 0, 0}, 2,
+        {"width 9 starts a second byte",
+         9,
+         2,
+         {0, 0, 0, 0, 0, 0, 0, 0, 3, 255, 0, 0, 0, 0, 0, 0, 0, 0},
+         2,
          {0x00, 0x80, 0x80, 0x00}},
         {"all zero", 3, 2, Bytes(6, 0), 1, {0, 0}},
         {"rows end on a byte", 3, 2, Bytes(6, 1), 1, {0xE0, 0xE0}},
@@ -71,8 +71,7 @@ TEST(CollisionMask, OneBitPerPixelLeftmostFirst)
     }
 }
 
-TEST(CollisionMask, NewAndEmptyMaps)
-{
+TEST(CollisionMask, NewAndEmptyMaps) {
     const CollisionMap fresh;
     EXPECT_EQ(fresh.CMWidth | fresh.Width | fresh.Height | fresh.Sx | fresh.Sy | fresh.Ex | fresh.Ey, 0);
     EXPECT_EQ(fresh.CMap, nullptr);
@@ -88,8 +87,7 @@ TEST(CollisionMask, NewAndEmptyMaps)
 class CollisionExample : public ::testing::Test {
 protected:
     CollisionExample()
-        : first_(10, 2, {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}), second_(3, 1, {1, 1, 1})
-    {
+        : first_(10, 2, {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}), second_(3, 1, {1, 1, 1}) {
         map1_.CreateMap(&first_.img);
         map2_.CreateMap(&second_.img);
         Place(map1_, 0, 0);
@@ -103,19 +101,14 @@ struct Placement {
     int hit;
 };
 
-TEST_F(CollisionExample, PlacementsOfTheSecondMap)
-{
+TEST_F(CollisionExample, PlacementsOfTheSecondMap) {
     const Placement cases[] = {
         {8, 0, 1},   // Skip 1, Shift 0
         {0, 1, 1},   // row 1, pixel 0
         {-2, 1, 1},  // the maps change places first
         {5, 0, 0},   // no shared pixel
         {6, 0, 0},   // pixel (8, 0) is shared, but shifts past the end of Map2's only byte
-        {7, 0, 0},
-        {9, 0, 1},
-        {8, 1, 0},
-        {0, 2, 0},
-        {-3, 1, 0},
+        {7, 0, 0},  {9, 0, 1}, {8, 1, 0}, {0, 2, 0}, {-3, 1, 0},
     };
     for (const Placement& c : cases) {
         Place(map2_, c.sx, c.sy);
@@ -126,8 +119,7 @@ TEST_F(CollisionExample, PlacementsOfTheSecondMap)
     }
 }
 
-TEST_F(CollisionExample, RowsOutsideTheOverlapAreNotRead)
-{
+TEST_F(CollisionExample, RowsOutsideTheOverlapAreNotRead) {
     // Map2 one row above Map1 overlaps nothing; one row below its last row neither.
     Place(map2_, 8, -1);
     EXPECT_EQ(CollisionTestBitmap(&map1_, &map2_), 0);
@@ -143,8 +135,7 @@ TEST_F(CollisionExample, RowsOutsideTheOverlapAreNotRead)
     EXPECT_EQ(CollisionTestBitmap(&map1_, &map2_), 1);  // and at x 0 set
 }
 
-TEST(CollisionBox, TouchingBoxesDoNotCollide)
-{
+TEST(CollisionBox, TouchingBoxesDoNotCollide) {
     Picture solid(8, 8, Bytes(64, 1));
     CollisionMap a, b;
     a.CreateMap(&solid.img);
@@ -165,8 +156,7 @@ TEST(CollisionBox, TouchingBoxesDoNotCollide)
     EXPECT_EQ(a.IsCollision(&b), 0);
 }
 
-TEST(CollisionBox, ComputeBoundsCentresTheBox)
-{
+TEST(CollisionBox, ComputeBoundsCentresTheBox) {
     Picture pic(15, 6, Bytes(90, 1));
     CollisionMap map;
     map.CreateMap(&pic.img);
@@ -181,8 +171,7 @@ TEST(CollisionBox, ComputeBoundsCentresTheBox)
 }
 
 // The game's target map: Width narrowed to 3 after the mask was built.
-TEST(CollisionBox, NarrowedWidthMovesTheBoxNotTheMask)
-{
+TEST(CollisionBox, NarrowedWidthMovesTheBoxNotTheMask) {
     Bytes pixels(16 * 2, 0);
     pixels[14] = 1;  // row 0, column 14
     Picture target(16, 2, pixels);
@@ -202,8 +191,7 @@ TEST(CollisionBox, NarrowedWidthMovesTheBoxNotTheMask)
     EXPECT_EQ(narrow.IsCollision(&wide), 0);
 }
 
-TEST(CollisionBits, EmptyMaskNeverCollidesAndAnyBitMeetsItself)
-{
+TEST(CollisionBits, EmptyMaskNeverCollidesAndAnyBitMeetsItself) {
     Picture blank(12, 5, Bytes(60, 0));
     Bytes one(60, 0);
     one[37] = 4;
@@ -228,8 +216,7 @@ TEST(CollisionBits, EmptyMaskNeverCollidesAndAnyBitMeetsItself)
 // A plain pixel model of the bit test: shared set pixels, except that the
 // pixels of the right-hand mask which shift past the end of its row's last
 // byte are not looked at.
-int PixelModel(const CollisionMap& m1, const CollisionMap& m2)
-{
+int PixelModel(const CollisionMap& m1, const CollisionMap& m2) {
     const CollisionMap* left = &m1;
     const CollisionMap* right = &m2;
     if (m2.Sx < m1.Sx) std::swap(left, right);
@@ -246,8 +233,7 @@ int PixelModel(const CollisionMap& m1, const CollisionMap& m2)
     return 0;
 }
 
-TEST(CollisionBits, AgreesWithThePixelModel)
-{
+TEST(CollisionBits, AgreesWithThePixelModel) {
     std::mt19937 rng(1234);
     int hits = 0;
     for (int round = 0; round < 3000; ++round) {
@@ -273,8 +259,7 @@ TEST(CollisionBits, AgreesWithThePixelModel)
     EXPECT_LT(hits, 2500);
 }
 
-TEST(CollisionMemory, MapWithoutMaskNeverCollides)
-{
+TEST(CollisionMemory, MapWithoutMaskNeverCollides) {
     Picture solid(8, 8, Bytes(64, 1));
     CollisionMap full, starved;
     full.CreateMap(&solid.img);
@@ -296,8 +281,7 @@ TEST(CollisionMemory, MapWithoutMaskNeverCollides)
     EXPECT_EQ(fromHollow.CMap, nullptr);
 }
 
-TEST(CollisionMemory, DestructorReleasesTheMask)
-{
+TEST(CollisionMemory, DestructorReleasesTheMask) {
     Picture solid(20, 4, Bytes(80, 1));
     const std::uint64_t before = pc::LiveAllocations();
     {
@@ -310,8 +294,7 @@ TEST(CollisionMemory, DestructorReleasesTheMask)
     EXPECT_EQ(pc::LiveAllocations(), before);
 }
 
-TEST(CollisionDeathTest, NullMapIsAnAssertion)
-{
+TEST(CollisionDeathTest, NullMapIsAnAssertion) {
     CollisionMap map;
     EXPECT_EXIT(map.IsCollision(nullptr), ::testing::ExitedWithCode(3),
                 "Assertion failed: Map1 != NULL, file \\.\\.\\\\ENGINE\\\\COLLIDE, line 156");

@@ -24,14 +24,12 @@ using Bytes = std::vector<std::uint8_t>;
 // Runs each test in a fresh current directory, where DOS names land.
 class InScratchDir : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         previous_ = std::filesystem::current_path();
         dir_ = soruk_test::TempDir();
         std::filesystem::current_path(dir_);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         std::filesystem::current_path(previous_);
         std::filesystem::remove_all(dir_);
     }
@@ -39,8 +37,7 @@ protected:
     std::string dir_;
 };
 
-inline void WriteBytes(const std::string& name, const Bytes& bytes)
-{
+inline void WriteBytes(const std::string& name, const Bytes& bytes) {
     std::FILE* f = std::fopen(name.c_str(), "wb");
     ASSERT_NE(f, nullptr) << name;
     if (!bytes.empty()) {
@@ -49,15 +46,13 @@ inline void WriteBytes(const std::string& name, const Bytes& bytes)
     std::fclose(f);
 }
 
-inline Bytes ReadBytes(const std::string& name)
-{
+inline Bytes ReadBytes(const std::string& name) {
     const std::string s = soruk_test::ReadFile(name);
     return Bytes(s.begin(), s.end());
 }
 
 // Entries of /proc/self/fd: a loader that leaks a file shows up here.
-inline int OpenFiles()
-{
+inline int OpenFiles() {
     int n = 0;
     if (DIR* d = opendir("/proc/self/fd")) {
         while (readdir(d) != nullptr) {
@@ -69,8 +64,7 @@ inline int OpenFiles()
 }
 
 // A header with the fields the loader reads; everything else zero.
-inline PCX_HEADER Header(int width, int height, int bytesPerLine, int version = 5, int planes = 1)
-{
+inline PCX_HEADER Header(int width, int height, int bytesPerLine, int version = 5, int planes = 1) {
     PCX_HEADER h;
     std::memset(&h, 0, sizeof h);
     h.Manufacturer = 10;
@@ -87,8 +81,7 @@ inline PCX_HEADER Header(int width, int height, int bytesPerLine, int version = 
 }
 
 // Literal bytes where allowed, values of C0h and above as runs of one.
-inline Bytes Encode(const Bytes& line)
-{
+inline Bytes Encode(const Bytes& line) {
     Bytes out;
     for (std::uint8_t b : line) {
         if ((b & 0xC0) == 0xC0) {
@@ -100,8 +93,7 @@ inline Bytes Encode(const Bytes& line)
 }
 
 // Header, then the coded picture, then (when given) a marker byte and 768 levels.
-inline Bytes PcxFile(const PCX_HEADER& h, const Bytes& data, const Bytes& trailer = {}, int marker = 12)
-{
+inline Bytes PcxFile(const PCX_HEADER& h, const Bytes& data, const Bytes& trailer = {}, int marker = 12) {
     Bytes out;
     out.reserve(sizeof h + data.size() + 1 + trailer.size());
     const auto* head = reinterpret_cast<const std::uint8_t*>(&h);
@@ -115,8 +107,7 @@ inline Bytes PcxFile(const PCX_HEADER& h, const Bytes& data, const Bytes& traile
 }
 
 // A whole picture, row by row, each line padded to bytesPerLine with zeros.
-inline Bytes PcxPicture(int width, int height, const Bytes& pixels, int bytesPerLine = 0, const Bytes& trailer = {})
-{
+inline Bytes PcxPicture(int width, int height, const Bytes& pixels, int bytesPerLine = 0, const Bytes& trailer = {}) {
     if (bytesPerLine == 0) {
         bytesPerLine = width;
     }

@@ -14,8 +14,7 @@ namespace {
 constexpr std::uint8_t kUntouched = 0xEE;
 
 // Gives an image its own far-heap pixels, as the loader would.
-void Fill(ImageBase& img, int width, int height, const std::vector<std::uint8_t>& pixels)
-{
+void Fill(ImageBase& img, int width, int height, const std::vector<std::uint8_t>& pixels) {
     img.Width = static_cast<std::uint16_t>(width);
     img.Height = static_cast<std::uint16_t>(height);
     img.Image = static_cast<std::uint8_t*>(pc::farmalloc(static_cast<std::uint32_t>(pixels.size())));
@@ -23,16 +22,14 @@ void Fill(ImageBase& img, int width, int height, const std::vector<std::uint8_t>
     std::memcpy(img.Image, pixels.data(), pixels.size());
 }
 
-Point2D At(long x, long y)
-{
+Point2D At(long x, long y) {
     Point2D p;
     p.SetPoint(x, y);
     return p;
 }
 
 // Indices of the buffer that differ from kUntouched.
-std::set<long> Written(const std::vector<std::uint8_t>& buf)
-{
+std::set<long> Written(const std::vector<std::uint8_t>& buf) {
     std::set<long> out;
     for (std::size_t i = 0; i < buf.size(); ++i) {
         if (buf[i] != kUntouched) out.insert(static_cast<long>(i));
@@ -40,15 +37,13 @@ std::set<long> Written(const std::vector<std::uint8_t>& buf)
     return out;
 }
 
-std::set<long> Span(long from, long count)
-{
+std::set<long> Span(long from, long count) {
     std::set<long> out;
     for (long i = 0; i < count; ++i) out.insert(from + i);
     return out;
 }
 
-std::set<long> operator+(std::set<long> a, const std::set<long>& b)
-{
+std::set<long> operator+(std::set<long> a, const std::set<long>& b) {
     a.insert(b.begin(), b.end());
     return a;
 }
@@ -63,8 +58,7 @@ struct BlitCase {
 // A 3 x 2 picture with no zero pixel: both blits write the same bytes.
 const std::vector<std::uint8_t> kSolid = {1, 2, 3, 4, 5, 6};
 
-TEST(ImageBlit, WritesExactlyTheBytesOfItsRectangle)
-{
+TEST(ImageBlit, WritesExactlyTheBytesOfItsRectangle) {
     const BlitCase cases[] = {
         {"origin (0, 0)", 3, 2, 0, 0, 10, 20, Span(20 * 320 + 10, 3) + Span(21 * 320 + 10, 3)},
         {"origin (-1, -1)", 3, 2, -1, -1, 10, 20, Span(19 * 320 + 9, 3) + Span(20 * 320 + 9, 3)},
@@ -97,9 +91,9 @@ TEST(ImageBlit, WritesExactlyTheBytesOfItsRectangle)
 
 // Positions whose 32-bit index wraps: whatever lands, nothing outside the buffer
 // is touched (the sanitizers watch the guard bytes around it).
-TEST(ImageBlit, ExtremePositionsStayInsideTheBuffer)
-{
-    const std::int32_t extremes[] = {INT32_MIN, INT32_MIN / 320, -64000, -321, 63999, 13421772, INT32_MAX / 320, INT32_MAX};
+TEST(ImageBlit, ExtremePositionsStayInsideTheBuffer) {
+    const std::int32_t extremes[] = {INT32_MIN, INT32_MIN / 320, -64000,          -321,
+                                     63999,     13421772,        INT32_MAX / 320, INT32_MAX};
     ImageBase img;
     Fill(img, 3, 2, kSolid);
     img.OriginX = INT16_MIN;
@@ -114,8 +108,7 @@ TEST(ImageBlit, ExtremePositionsStayInsideTheBuffer)
     }
 }
 
-TEST(ImageBlit, PixelsLandInStorageOrder)
-{
+TEST(ImageBlit, PixelsLandInStorageOrder) {
     ImageBase img;
     Fill(img, 3, 2, kSolid);
     std::vector<std::uint8_t> buf(64000, kUntouched);
@@ -126,8 +119,7 @@ TEST(ImageBlit, PixelsLandInStorageOrder)
     EXPECT_EQ(buf[21 * 320 + 12], 6);
 }
 
-TEST(ImageBlit, ColourZeroIsTransparentOnlyInDisplay)
-{
+TEST(ImageBlit, ColourZeroIsTransparentOnlyInDisplay) {
     ImageBase img;
     Fill(img, 3, 2, {0, 9, 0, 0, 0, 8});
     std::vector<std::uint8_t> buf(64000, kUntouched);
@@ -141,8 +133,7 @@ TEST(ImageBlit, ColourZeroIsTransparentOnlyInDisplay)
     EXPECT_EQ(opaque[320], 0);
 }
 
-TEST(ImageBlit, EmptyImageDrawsNothing)
-{
+TEST(ImageBlit, EmptyImageDrawsNothing) {
     ImageBase img;
     std::vector<std::uint8_t> buf(64000, kUntouched);
     img.Display(At(5, 5), buf.data());
@@ -156,8 +147,7 @@ TEST(ImageBlit, EmptyImageDrawsNothing)
     EXPECT_TRUE(Written(buf).empty());
 }
 
-TEST(ImageBlit, FullScreenPicture)
-{
+TEST(ImageBlit, FullScreenPicture) {
     std::vector<std::uint8_t> pixels(64000);
     for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(i * 7 + 1);
     ImageBase img;
@@ -168,8 +158,7 @@ TEST(ImageBlit, FullScreenPicture)
 }
 
 // A palette of 256 different colours, with entry 9 made a twin of entry 5.
-Palette WithTwins()
-{
+Palette WithTwins() {
     Palette p;
     for (int i = 0; i < 256; ++i) {
         p.Red[i] = static_cast<std::uint8_t>(i % 64);
@@ -182,8 +171,7 @@ Palette WithTwins()
     return p;
 }
 
-TEST(ImageTransform, SamePaletteFoldsTwinsOntoTheLowerEntry)
-{
+TEST(ImageTransform, SamePaletteFoldsTwinsOntoTheLowerEntry) {
     std::vector<std::uint8_t> pixels(256);
     for (int i = 0; i < 256; ++i) pixels[i] = static_cast<std::uint8_t>(i);
     ImageBase img;
@@ -197,8 +185,7 @@ TEST(ImageTransform, SamePaletteFoldsTwinsOntoTheLowerEntry)
     EXPECT_EQ(std::memcmp(&pal, &before, sizeof pal), 0);
 }
 
-TEST(ImageTransform, MapsToTheNearestColourOfTheTargetPalette)
-{
+TEST(ImageTransform, MapsToTheNearestColourOfTheTargetPalette) {
     Palette from;  // 0 black, 1 bright red, 2 dark green, 3 grey
     from.Red[1] = 60;
     from.Green[2] = 20;
@@ -216,16 +203,14 @@ TEST(ImageTransform, MapsToTheNearestColourOfTheTargetPalette)
     EXPECT_EQ(std::vector<std::uint8_t>(img.Image, img.Image + 4), (std::vector<std::uint8_t>{43, 41, 42, 40}));
 }
 
-TEST(ImageTransform, EmptyImageIsLeftAlone)
-{
+TEST(ImageTransform, EmptyImageIsLeftAlone) {
     ImageBase img;
     const Palette pal = WithTwins();
     img.Transform(&pal, &pal);
     EXPECT_EQ(img.Image, nullptr);
 }
 
-TEST(ImageTransformDeathTest, NullPalettesAreAssertions)
-{
+TEST(ImageTransformDeathTest, NullPalettesAreAssertions) {
     ImageBase img;
     const Palette pal;
     EXPECT_EXIT(img.Transform(nullptr, &pal), ::testing::ExitedWithCode(3),

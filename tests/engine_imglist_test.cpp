@@ -16,8 +16,7 @@ namespace {
 
 using engine_test::Bytes;
 
-Point2D At(long x, long y)
-{
+Point2D At(long x, long y) {
     Point2D p;
     p.SetPoint(x, y);
     return p;
@@ -25,8 +24,7 @@ Point2D At(long x, long y)
 
 class ImageListTest : public engine_test::InScratchDir {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         InScratchDir::SetUp();
         // Solid pictures, one colour each; P3 is 15 x 4 to show the centring.
         for (int i = 0; i < 11; ++i) {
@@ -35,8 +33,7 @@ protected:
         engine_test::WriteBytes("WIDE.PCX", engine_test::PcxPicture(15, 4, Bytes(60, 99)));
         blocks_ = pc::LiveAllocations();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         pc::FailAllocation(0);
         InScratchDir::TearDown();
     }
@@ -48,8 +45,7 @@ protected:
     std::uint64_t blocks_ = 0;
 };
 
-TEST_F(ImageListTest, NewListIsEmptyAndIdle)
-{
+TEST_F(ImageListTest, NewListIsEmptyAndIdle) {
     const ImageList list;
     EXPECT_EQ(list.NetImages, 0);
     EXPECT_EQ(list.NetSequence, 0);
@@ -61,14 +57,12 @@ TEST_F(ImageListTest, NewListIsEmptyAndIdle)
 // Watches a file for being opened.
 class OpenWatch {
 public:
-    explicit OpenWatch(const std::string& path) : fd_(inotify_init1(IN_NONBLOCK))
-    {
+    explicit OpenWatch(const std::string& path) : fd_(inotify_init1(IN_NONBLOCK)) {
         EXPECT_GE(fd_, 0);
         EXPECT_GE(inotify_add_watch(fd_, path.c_str(), IN_OPEN), 0);
     }
     ~OpenWatch() { close(fd_); }
-    bool Opened()
-    {
+    bool Opened() {
         alignas(inotify_event) char buf[4096];
         const ssize_t n = read(fd_, buf, sizeof buf);
         return n > 0;
@@ -78,8 +72,7 @@ private:
     int fd_;
 };
 
-TEST_F(ImageListTest, TenPicturesFitAndTheEleventhIsNotOpened)
-{
+TEST_F(ImageListTest, TenPicturesFitAndTheEleventhIsNotOpened) {
     ImageList list;
     for (int i = 0; i < 10; ++i) {
         ASSERT_EQ(list.AddImage(Name(i).c_str()), 1) << i;
@@ -101,8 +94,7 @@ TEST_F(ImageListTest, TenPicturesFitAndTheEleventhIsNotOpened)
     }
 }
 
-TEST_F(ImageListTest, FailedAddLeavesTheListAsItWas)
-{
+TEST_F(ImageListTest, FailedAddLeavesTheListAsItWas) {
     ImageList list;
     ASSERT_EQ(list.AddImage(Name(0).c_str()), 1);
     // A missing file, then a file whose load runs out of memory.
@@ -120,8 +112,7 @@ TEST_F(ImageListTest, FailedAddLeavesTheListAsItWas)
     EXPECT_EQ(list.Sequence[1], 1);
 }
 
-TEST_F(ImageListTest, PicturesAreCentredHalvesRoundedDown)
-{
+TEST_F(ImageListTest, PicturesAreCentredHalvesRoundedDown) {
     ImageList list;
     ASSERT_EQ(list.AddImage("WIDE.PCX"), 1);
     EXPECT_EQ(list.Images[0]->OriginX, -7);
@@ -134,8 +125,7 @@ TEST_F(ImageListTest, PicturesAreCentredHalvesRoundedDown)
     EXPECT_EQ(buf[62 * 320 + 107], 0);
 }
 
-TEST_F(ImageListTest, SequenceNumbersOutsideTheListDrawNothing)
-{
+TEST_F(ImageListTest, SequenceNumbersOutsideTheListDrawNothing) {
     ImageList list;
     ASSERT_EQ(list.AddImage(Name(0).c_str()), 1);
     ASSERT_EQ(list.AddImage(Name(1).c_str()), 1);
@@ -153,14 +143,13 @@ TEST_F(ImageListTest, SequenceNumbersOutsideTheListDrawNothing)
 }
 
 struct PlayCall {
-    int drawn;     // colour drawn, 0 for nothing
+    int drawn;  // colour drawn, 0 for nothing
     int result;
-    int current;   // CurrentImage after the call
+    int current;  // CurrentImage after the call
 };
 
 // Runs Play once per expected call and compares each.
-void ExpectRun(ImageList& list, int start, int end, int maxFrm, const std::vector<PlayCall>& calls, const char* name)
-{
+void ExpectRun(ImageList& list, int start, int end, int maxFrm, const std::vector<PlayCall>& calls, const char* name) {
     const Point2D pos = At(50, 50);
     for (std::size_t i = 0; i < calls.size(); ++i) {
         std::vector<std::uint8_t> buf(64000, 0);
@@ -172,15 +161,14 @@ void ExpectRun(ImageList& list, int start, int end, int maxFrm, const std::vecto
     }
 }
 
-TEST_F(ImageListTest, PlayShowsEachEntryForMaxFrmCalls)
-{
+TEST_F(ImageListTest, PlayShowsEachEntryForMaxFrmCalls) {
     ImageList list;
     ASSERT_EQ(list.AddImage(Name(0).c_str()), 1);
     ASSERT_EQ(list.AddImage(Name(1).c_str()), 1);
     ASSERT_EQ(list.AddImage(Name(2).c_str()), 1);
     // The bow: 0 to 1, three calls each; the sixth ends the run, the seventh starts anew.
-    ExpectRun(list, 0, 1, 3,
-              {{10, 1, 0}, {10, 1, 0}, {10, 1, 1}, {11, 1, 1}, {11, 1, 1}, {11, 0, -1}, {10, 1, 0}}, "bow");
+    ExpectRun(list, 0, 1, 3, {{10, 1, 0}, {10, 1, 0}, {10, 1, 1}, {11, 1, 1}, {11, 1, 1}, {11, 0, -1}, {10, 1, 0}},
+              "bow");
     EXPECT_EQ(list.FrameCount, 1);
     list.Reset();
     ASSERT_EQ(list.AddImage(Name(0).c_str()), 1);
@@ -191,8 +179,7 @@ TEST_F(ImageListTest, PlayShowsEachEntryForMaxFrmCalls)
     EXPECT_EQ(list.FrameCount, 0);
 }
 
-TEST_F(ImageListTest, RunGoesOnWhateverStartTheNextCallPasses)
-{
+TEST_F(ImageListTest, RunGoesOnWhateverStartTheNextCallPasses) {
     ImageList list;
     ASSERT_EQ(list.AddImage(Name(0).c_str()), 1);
     ASSERT_EQ(list.AddImage(Name(1).c_str()), 1);
@@ -200,8 +187,7 @@ TEST_F(ImageListTest, RunGoesOnWhateverStartTheNextCallPasses)
     ExpectRun(list, 1, 1, 2, {{10, 1, 1}, {11, 1, 1}, {11, 0, -1}}, "other start");
 }
 
-TEST_F(ImageListTest, ResetEndsTheRunAndEmptiesTheList)
-{
+TEST_F(ImageListTest, ResetEndsTheRunAndEmptiesTheList) {
     ImageList list;
     ASSERT_EQ(list.AddImage(Name(0).c_str()), 1);
     ASSERT_EQ(list.AddImage(Name(1).c_str()), 1);
@@ -220,8 +206,7 @@ TEST_F(ImageListTest, ResetEndsTheRunAndEmptiesTheList)
 
 // Arguments the game never passes read nothing outside the tables (the
 // sanitizers would see it) and draw nothing that is not a picture.
-TEST_F(ImageListTest, PlayOutsideTheListReadsNothingOutside)
-{
+TEST_F(ImageListTest, PlayOutsideTheListReadsNothingOutside) {
     const Point2D pos = At(50, 50);
     std::vector<std::uint8_t> buf(64000, 0);
     const int values[] = {-128, -2, -1, 0, 1, 2, 9, 10, 11, 126, 127};
@@ -243,8 +228,7 @@ TEST_F(ImageListTest, PlayOutsideTheListReadsNothingOutside)
     }
 }
 
-TEST_F(ImageListTest, DestructorReleasesEveryPicture)
-{
+TEST_F(ImageListTest, DestructorReleasesEveryPicture) {
     {
         ImageList list;
         for (int i = 0; i < 4; ++i) ASSERT_EQ(list.AddImage(Name(i).c_str()), 1);

@@ -18,16 +18,14 @@ namespace {
 
 using engine_test::Bytes;
 
-void SetEntry(Palette& p, int i, int r, int g, int b)
-{
+void SetEntry(Palette& p, int i, int r, int g, int b) {
     p.Red[i] = static_cast<std::uint8_t>(r);
     p.Green[i] = static_cast<std::uint8_t>(g);
     p.Blue[i] = static_cast<std::uint8_t>(b);
 }
 
 // Every entry a different colour: red counts through 0..63, green the block.
-Palette Distinct()
-{
+Palette Distinct() {
     Palette p;
     for (int i = 0; i < 256; ++i) {
         SetEntry(p, i, i % 64, (i / 64) * 20, 7);
@@ -35,8 +33,7 @@ Palette Distinct()
     return p;
 }
 
-TEST(Palette, NewPaletteIsAllBlack)
-{
+TEST(Palette, NewPaletteIsAllBlack) {
     const Palette p;
     for (int i = 0; i < 256; ++i) {
         ASSERT_EQ(p.Red[i] | p.Green[i] | p.Blue[i], 0) << i;
@@ -92,19 +89,18 @@ const MatchCase kMatchCases[] = {
      -1, 0, 0, 9},
 };
 
-TEST(Palette, ColorMatch)
-{
+TEST(Palette, ColorMatch) {
     for (const MatchCase& c : kMatchCases) {
         Palette p;
         c.prepare(p);
-        EXPECT_EQ(p.ColorMatch(static_cast<std::int8_t>(c.r), static_cast<std::int8_t>(c.g), static_cast<std::int8_t>(c.b)),
-                  c.expected)
+        EXPECT_EQ(
+            p.ColorMatch(static_cast<std::int8_t>(c.r), static_cast<std::int8_t>(c.g), static_cast<std::int8_t>(c.b)),
+            c.expected)
             << c.name;
     }
 }
 
-TEST(Palette, ColorMatchFindsEveryEntryOfItself)
-{
+TEST(Palette, ColorMatchFindsEveryEntryOfItself) {
     const Palette p = Distinct();
     for (int i = 0; i < 256; ++i) {
         ASSERT_EQ(p.ColorMatch(static_cast<std::int8_t>(p.Red[i]), static_cast<std::int8_t>(p.Green[i]),
@@ -115,8 +111,7 @@ TEST(Palette, ColorMatchFindsEveryEntryOfItself)
 
 class PaletteFile : public engine_test::InScratchDir {};
 
-TEST_F(PaletteFile, SaveWritesPlanarBytesAndLoadReadsThemBack)
-{
+TEST_F(PaletteFile, SaveWritesPlanarBytesAndLoadReadsThemBack) {
     const Palette saved = Distinct();
     ASSERT_EQ(saved.SavePalette("GAME.PAL"), 1);
     const Bytes file = engine_test::ReadBytes("GAME.PAL");
@@ -131,8 +126,7 @@ TEST_F(PaletteFile, SaveWritesPlanarBytesAndLoadReadsThemBack)
     EXPECT_EQ(std::memcmp(&loaded, &saved, sizeof loaded), 0);
 }
 
-TEST_F(PaletteFile, MissingFileLeavesThePaletteAlone)
-{
+TEST_F(PaletteFile, MissingFileLeavesThePaletteAlone) {
     Palette p = Distinct();
     const Palette before = p;
     EXPECT_EQ(p.LoadPalette("NOSUCH.PAL"), 0);
@@ -140,8 +134,7 @@ TEST_F(PaletteFile, MissingFileLeavesThePaletteAlone)
     EXPECT_EQ(p.SavePalette("NODIR\\GAME.PAL"), 0);
 }
 
-TEST_F(PaletteFile, ShortFileFillsWhatItHasAndStillSucceeds)
-{
+TEST_F(PaletteFile, ShortFileFillsWhatItHasAndStillSucceeds) {
     Bytes file(300);
     for (std::size_t i = 0; i < file.size(); ++i) file[i] = static_cast<std::uint8_t>(i & 63);
     engine_test::WriteBytes("SHORT.PAL", file);
@@ -156,8 +149,7 @@ TEST_F(PaletteFile, ShortFileFillsWhatItHasAndStillSucceeds)
     EXPECT_EQ(std::memcmp(p.Blue, before.Blue, 256), 0);
 }
 
-TEST(PaletteDac, SetAndGetGoThroughThePortsWithInterruptsMasked)
-{
+TEST(PaletteDac, SetAndGetGoThroughThePortsWithInterruptsMasked) {
     const Palette p = Distinct();
     pc::disable();  // whatever the state before, the transfer ends with interrupts on
     p.SetVGAPalette();
@@ -184,12 +176,10 @@ struct FadeCase {
     int from, to, totalSteps, step, expected;
 };
 
-TEST(PaletteFade, ComputeFadeStepTruncatesTowardTheStartLevel)
-{
+TEST(PaletteFade, ComputeFadeStepTruncatesTowardTheStartLevel) {
     const FadeCase cases[] = {
-        {63, 0, 30, 0, 63}, {63, 0, 30, 1, 61}, {63, 0, 30, 15, 32}, {63, 0, 30, 30, 0},
-        {0, 63, 30, 0, 0},  {0, 63, 30, 1, 2},  {0, 63, 30, 15, 31}, {0, 63, 30, 30, 63},
-        {10, 13, 2, 1, 11}, {13, 10, 2, 1, 12},
+        {63, 0, 30, 0, 63}, {63, 0, 30, 1, 61},  {63, 0, 30, 15, 32}, {63, 0, 30, 30, 0}, {0, 63, 30, 0, 0},
+        {0, 63, 30, 1, 2},  {0, 63, 30, 15, 31}, {0, 63, 30, 30, 63}, {10, 13, 2, 1, 11}, {13, 10, 2, 1, 12},
     };
     for (const FadeCase& c : cases) {
         Palette from, to, out;
@@ -219,8 +209,7 @@ struct Shown {
 class DacWatcher : public host::Host {
 public:
     explicit DacWatcher(std::vector<Shown>* shown) : shown_(shown) {}
-    void Show(const host::Screen&) override
-    {
+    void Show(const host::Screen&) override {
         shown_->push_back({pc::RetraceCount(), std::vector<std::uint8_t>(pc::Dac(), pc::Dac() + 768)});
     }
     int Poll(const host::Moment&, const host::Screen&, std::vector<std::uint8_t>&) override { return host::kRunOn; }
@@ -231,8 +220,7 @@ private:
     std::vector<Shown>* shown_;
 };
 
-std::vector<std::uint8_t> AsDac(const Palette& p)
-{
+std::vector<std::uint8_t> AsDac(const Palette& p) {
     std::vector<std::uint8_t> dac(768);
     for (int i = 0; i < 256; ++i) {
         dac[3 * i] = p.Red[i];
@@ -244,8 +232,7 @@ std::vector<std::uint8_t> AsDac(const Palette& p)
 
 class PaletteFadeBlock : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         pc::PowerOn(std::make_unique<DacWatcher>(&shown_));
         for (int i = 0; i < 256; ++i) {
             white_.Red[i] = white_.Green[i] = white_.Blue[i] = 63;
@@ -256,8 +243,7 @@ protected:
     void TearDown() override { pc::PowerOff(); }
 
     // Fades and lets the last load be shown; returns the pictures after the fade began.
-    std::vector<Shown> Fade(const Palette& from, const Palette& to, std::int16_t ms, std::uint64_t& start)
-    {
+    std::vector<Shown> Fade(const Palette& from, const Palette& to, std::int16_t ms, std::uint64_t& start) {
         start = pc::RetraceCount();
         shown_.clear();
         FadePaletteBlock(&from, &to, ms);
@@ -275,8 +261,7 @@ protected:
 };
 
 // One DAC load per retrace: the picture of each retrace shows the next step.
-TEST_F(PaletteFadeBlock, OneSecondIsThirtyOneLoadsOnConsecutiveRetraces)
-{
+TEST_F(PaletteFadeBlock, OneSecondIsThirtyOneLoadsOnConsecutiveRetraces) {
     std::uint64_t start = 0;
     const std::vector<Shown> after = Fade(black_, white_, 1000, start);
     ASSERT_EQ(after.size(), 31u);
@@ -290,8 +275,7 @@ TEST_F(PaletteFadeBlock, OneSecondIsThirtyOneLoadsOnConsecutiveRetraces)
     EXPECT_EQ(after.back().dac, AsDac(white_));
 }
 
-TEST_F(PaletteFadeBlock, ThirtyFourMillisecondsIsTwoLoads)
-{
+TEST_F(PaletteFadeBlock, ThirtyFourMillisecondsIsTwoLoads) {
     std::uint64_t start = 0;
     const std::vector<Shown> after = Fade(white_, black_, 34, start);
     ASSERT_EQ(after.size(), 2u);
@@ -301,8 +285,7 @@ TEST_F(PaletteFadeBlock, ThirtyFourMillisecondsIsTwoLoads)
     EXPECT_EQ(after[1].dac, AsDac(black_));
 }
 
-TEST_F(PaletteFadeBlock, LoadCountsOfTheGamesFades)
-{
+TEST_F(PaletteFadeBlock, LoadCountsOfTheGamesFades) {
     for (const auto& [ms, loads] : {std::pair{2000, 61u}, {3000, 91u}, {5000, 151u}}) {
         std::uint64_t start = 0;
         const std::vector<Shown> after = Fade(black_, white_, static_cast<std::int16_t>(ms), start);

@@ -19,22 +19,19 @@ using engine_test::PcxFile;
 using engine_test::PcxPicture;
 using engine_test::WriteBytes;
 
-Bytes Pixels(const PCXImage& img)
-{
+Bytes Pixels(const PCXImage& img) {
     if (img.Image == nullptr) return {};
     return Bytes(img.Image, img.Image + static_cast<std::size_t>(img.Width) * img.Height);
 }
 
-Bytes Trailer(int (*level)(int entry, int component))
-{
+Bytes Trailer(int (*level)(int entry, int component)) {
     Bytes t(768);
     for (int i = 0; i < 256; ++i)
         for (int c = 0; c < 3; ++c) t[3 * i + c] = static_cast<std::uint8_t>(level(i, c));
     return t;
 }
 
-Palette Marked()
-{
+Palette Marked() {
     Palette p;
     std::memset(p.Red, 33, 256);
     std::memset(p.Green, 34, 256);
@@ -42,24 +39,23 @@ Palette Marked()
     return p;
 }
 
-bool SamePalette(const Palette& a, const Palette& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool SamePalette(const Palette& a, const Palette& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 class Pcx : public engine_test::InScratchDir {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         InScratchDir::SetUp();
         files_ = engine_test::OpenFiles();
         blocks_ = pc::LiveAllocations();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         pc::FailAllocation(0);
         InScratchDir::TearDown();
     }
     // Every path closes its file; what is left allocated is the pixels alone.
-    void ExpectNothingLeftBehind(const PCXImage& img)
-    {
+    void ExpectNothingLeftBehind(const PCXImage& img) {
         EXPECT_EQ(engine_test::OpenFiles(), files_);
         EXPECT_EQ(img.LineBuffer, nullptr);
         EXPECT_EQ(pc::LiveAllocations(), blocks_ + (img.Image != nullptr ? 1 : 0));
@@ -75,8 +71,7 @@ struct DecodeCase {
     Bytes pixels;
 };
 
-TEST_F(Pcx, RunLengthCodes)
-{
+TEST_F(Pcx, RunLengthCodes) {
     const DecodeCase cases[] = {
         {"C3h 07h is three sevens", 3, 1, 3, {0xC3, 0x07}, {7, 7, 7}},
         {"07h alone is one seven", 3, 1, 3, {0x07, 0x08, 0x09}, {7, 8, 9}},
@@ -88,7 +83,8 @@ TEST_F(Pcx, RunLengthCodes)
         {"run cut at the end of the line", 3, 2, 3, {0x01, 0xC5, 0x02, 0x04, 0x05, 0x06}, {1, 2, 2, 4, 5, 6}},
         {"runs across lines in one file", 2, 3, 2, {0xC2, 0x09, 0xC2, 0x0A, 0xC2, 0x0B}, {9, 9, 10, 10, 11, 11}},
         // Width 319 out of a 320-byte line: the 320th byte of each line is dropped.
-        {"319 of 320", 319, 2, 320, [] {
+        {"319 of 320", 319, 2, 320,
+         [] {
              Bytes d;
              for (int row = 0; row < 2; ++row) {
                  for (int x = 0; x < 319; ++x) d.push_back(static_cast<std::uint8_t>((x + row) % 64));
@@ -116,8 +112,7 @@ TEST_F(Pcx, RunLengthCodes)
     }
 }
 
-TEST_F(Pcx, SizesComeFromTheCornersAndPlanes)
-{
+TEST_F(Pcx, SizesComeFromTheCornersAndPlanes) {
     PCX_HEADER h = Header(1, 1, 4, 5, 3);  // three planes of four bytes: lines of 12
     h.XMin = 100;
     h.XMax = 103;
@@ -148,8 +143,7 @@ struct PaletteCase {
     bool fromTrailer;
 };
 
-TEST_F(Pcx, PaletteRules)
-{
+TEST_F(Pcx, PaletteRules) {
     const Bytes trailer = Trailer([](int i, int c) { return (i * 3 + c * 85) % 256; });
     const PaletteCase cases[] = {
         {"version 5 with the marker", 5, true, 12, false, true},
@@ -191,8 +185,7 @@ TEST_F(Pcx, PaletteRules)
     }
 }
 
-TEST_F(Pcx, TrailerWithoutVersionFiveMarkerIsBlackAboveSixteen)
-{
+TEST_F(Pcx, TrailerWithoutVersionFiveMarkerIsBlackAboveSixteen) {
     // Wrong-marker trailer whose 16 header colours were left zero: all black.
     WriteBytes("P.PCX", PcxFile(Header(1, 1, 1, 5), {9}, Bytes(768, 200), 0));
     Palette pal = Marked();
@@ -201,16 +194,14 @@ TEST_F(Pcx, TrailerWithoutVersionFiveMarkerIsBlackAboveSixteen)
     EXPECT_TRUE(SamePalette(pal, Palette()));
 }
 
-TEST_F(Pcx, NullPaletteSkipsTheTrailer)
-{
+TEST_F(Pcx, NullPaletteSkipsTheTrailer) {
     WriteBytes("P.PCX", PcxFile(Header(1, 1, 1, 5), {9}, Bytes(768, 200)));
     PCXImage img;
     ASSERT_EQ(img.LoadPCX("P.PCX", nullptr), 1);
     EXPECT_EQ(Pixels(img), Bytes{9});
 }
 
-TEST_F(Pcx, LevelsAreDividedByFour)
-{
+TEST_F(Pcx, LevelsAreDividedByFour) {
     const Bytes trailer = Trailer([](int i, int) { return i; });
     WriteBytes("P.PCX", PcxFile(Header(1, 1, 1, 5), {0}, trailer));
     Palette pal;
@@ -225,8 +216,7 @@ TEST_F(Pcx, LevelsAreDividedByFour)
 // A picture held before a failed load, to see what of it survives.
 class PcxFailure : public Pcx {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         Pcx::SetUp();
         WriteBytes("OLD.PCX", PcxPicture(4, 3, Bytes(12, 6)));
         ASSERT_EQ(img_.LoadPCX("OLD.PCX", nullptr), 1);
@@ -236,8 +226,7 @@ protected:
         Bytes data(12, 1);
         WriteBytes("NEW.PCX", PcxFile(Header(5, 2, 3, 5, 2), data, Bytes(768, 100)));
     }
-    void ExpectUnchanged()
-    {
+    void ExpectUnchanged() {
         EXPECT_EQ(img_.Image, oldImage_);
         EXPECT_EQ(img_.Width, 4);
         EXPECT_EQ(img_.Height, 3);
@@ -247,8 +236,7 @@ protected:
     std::uint8_t* oldImage_ = nullptr;
 };
 
-TEST_F(PcxFailure, MissingFileChangesNothing)
-{
+TEST_F(PcxFailure, MissingFileChangesNothing) {
     Palette pal = Marked();
     EXPECT_EQ(img_.LoadPCX("NOSUCH.PCX", &pal), 0);
     ExpectUnchanged();
@@ -256,8 +244,7 @@ TEST_F(PcxFailure, MissingFileChangesNothing)
     ExpectNothingLeftBehind(img_);
 }
 
-TEST_F(PcxFailure, ShortHeaderChangesNothing)
-{
+TEST_F(PcxFailure, ShortHeaderChangesNothing) {
     for (std::size_t size : {0, 1, 100, 127}) {
         Bytes file = PcxFile(Header(5, 2, 5), Bytes(10, 1));
         file.resize(size);
@@ -270,8 +257,7 @@ TEST_F(PcxFailure, ShortHeaderChangesNothing)
     }
 }
 
-TEST_F(PcxFailure, NoLineBufferKeepsTheOldPixelsUnderTheNewSizes)
-{
+TEST_F(PcxFailure, NoLineBufferKeepsTheOldPixelsUnderTheNewSizes) {
     Palette pal = Marked();
     pc::FailAllocation(1);
     EXPECT_EQ(img_.LoadPCX("NEW.PCX", &pal), 0);
@@ -283,8 +269,7 @@ TEST_F(PcxFailure, NoLineBufferKeepsTheOldPixelsUnderTheNewSizes)
     ExpectNothingLeftBehind(img_);
 }
 
-TEST_F(PcxFailure, NoPixelBlockLeavesTheImageEmpty)
-{
+TEST_F(PcxFailure, NoPixelBlockLeavesTheImageEmpty) {
     Palette pal = Marked();
     pc::FailAllocation(2);
     EXPECT_EQ(img_.LoadPCX("NEW.PCX", &pal), 0);
@@ -293,8 +278,7 @@ TEST_F(PcxFailure, NoPixelBlockLeavesTheImageEmpty)
     ExpectNothingLeftBehind(img_);
 }
 
-TEST_F(PcxFailure, FileEndingInsideThePicture)
-{
+TEST_F(PcxFailure, FileEndingInsideThePicture) {
     // Cut in every place: inside the first line, between lines, between a run's
     // count and its colour, before the last byte.
     const Bytes whole = PcxFile(Header(4, 3, 4), {1, 2, 3, 4, 0xC4, 9, 5, 6, 7, 0xC1, 0xC8});
@@ -320,8 +304,7 @@ struct HostileCase {
     bool pixelsReleased;  // refused where the pixel block would be made
 };
 
-PCX_HEADER WithCorners(int xMin, int xMax, int yMin, int yMax, int bytesPerLine, int planes = 1)
-{
+PCX_HEADER WithCorners(int xMin, int xMax, int yMin, int yMax, int bytesPerLine, int planes = 1) {
     PCX_HEADER h = Header(1, 1, bytesPerLine, 5, planes);
     h.XMin = static_cast<std::uint16_t>(xMin);
     h.XMax = static_cast<std::uint16_t>(xMax);
@@ -335,8 +318,7 @@ PCX_HEADER WithCorners(int xMin, int xMax, int yMin, int yMax, int bytesPerLine,
 // refused where the line buffer is made (the old pixels still held); a picture
 // of no pixels or of 65536 and more where the pixel block is made (the old
 // picture gone).
-TEST_F(PcxFailure, HostileHeadersAreRefused)
-{
+TEST_F(PcxFailure, HostileHeadersAreRefused) {
     const HostileCase cases[] = {
         {"256 x 256 is 65536 pixels", WithCorners(0, 255, 0, 255, 256), true},
         {"1000 x 1000", WithCorners(0, 999, 0, 999, 1000), true},
@@ -365,8 +347,7 @@ TEST_F(PcxFailure, HostileHeadersAreRefused)
     }
 }
 
-TEST_F(PcxFailure, ResetMakesTheImageNew)
-{
+TEST_F(PcxFailure, ResetMakesTheImageNew) {
     img_.OriginY = 9;
     img_.Reset();
     EXPECT_EQ(img_.Image, nullptr);
@@ -383,8 +364,7 @@ TEST_F(PcxFailure, ResetMakesTheImageNew)
     EXPECT_EQ(Pixels(img_), Bytes(12, 6));
 }
 
-TEST_F(PcxFailure, LoadingAgainReplacesThePicture)
-{
+TEST_F(PcxFailure, LoadingAgainReplacesThePicture) {
     EXPECT_EQ(img_.LoadPCX("NEW.PCX", nullptr), 1);
     EXPECT_EQ(img_.Width, 5);
     EXPECT_EQ(img_.Height, 2);
@@ -394,8 +374,7 @@ TEST_F(PcxFailure, LoadingAgainReplacesThePicture)
 }
 
 // The project's own writer, a full screen: every pixel and level comes back.
-TEST_F(Pcx, FullScreenFromTheProjectsWriter)
-{
+TEST_F(Pcx, FullScreenFromTheProjectsWriter) {
     Bytes pixels(64000), palette(768);
     for (std::size_t i = 0; i < pixels.size(); ++i) {
         const std::size_t x = i % 320, y = i / 320;
@@ -418,8 +397,7 @@ TEST_F(Pcx, FullScreenFromTheProjectsWriter)
 }
 
 // A file written by another program (Debian's PIL; see data/make_pil_pcx.py).
-TEST(PcxFromOtherProgram, PilPicture)
-{
+TEST(PcxFromOtherProgram, PilPicture) {
     PCXImage img;
     Palette pal;
     const std::string path = std::string(SORUK_TEST_DATA) + "/pil_13x7.pcx";

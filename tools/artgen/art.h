@@ -12,7 +12,7 @@ namespace art {
 // Palettes are kept as 256 (r, g, b) triples of 6-bit DAC levels, the way the
 // game will see them; they are widened to 8 bits only when written.
 struct Rgb {
-  int r, g, b;
+    int r, g, b;
 };
 using Palette = std::vector<Rgb>;
 
@@ -20,20 +20,20 @@ using Palette = std::vector<Rgb>;
 // Ramp + 15 the lightest. Index 0 is black and transparent; 1 to 15 are grey,
 // but for 2, 4 and 6, which the high-score table's text takes.
 enum Ramp : int {
-  kGrey = 0,
-  kRed = 16,
-  kGold = 32,
-  kGreen = 48,
-  kBlue = 64,
-  kSkin = 80,
-  kWood = 96,
-  kPurple = 112,
-  kTeal = 128,
-  kSteel = 144,
-  // Used only by the intro and briefing pictures.
-  kSky = 160,    // 32 shades, night blue through violet to a sunset orange
-  kHill = 192,   // dark greens for the land
-  kNight = 208,  // deep blues for panels
+    kGrey = 0,
+    kRed = 16,
+    kGold = 32,
+    kGreen = 48,
+    kBlue = 64,
+    kSkin = 80,
+    kWood = 96,
+    kPurple = 112,
+    kTeal = 128,
+    kSteel = 144,
+    // Used only by the intro and briefing pictures.
+    kSky = 160,    // 32 shades, night blue through violet to a sunset orange
+    kHill = 192,   // dark greens for the land
+    kNight = 208,  // deep blues for panels
 };
 
 Palette GamePalette();
@@ -45,74 +45,74 @@ std::vector<std::uint8_t> ToFileLevels(const Palette& pal);
 int NearestIndex(const Palette& pal, Rgb c);
 
 class Canvas {
- public:
-  Canvas(int width, int height, std::uint8_t fill = 0);
+public:
+    Canvas(int width, int height, std::uint8_t fill = 0);
 
-  int Width() const { return width_; }
-  int Height() const { return height_; }
-  const std::vector<std::uint8_t>& Pixels() const { return pixels_; }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    const std::vector<std::uint8_t>& Pixels() const { return pixels_; }
 
-  std::uint8_t Get(int x, int y) const;
-  void Set(int x, int y, int colour);
-  void Fill(int x, int y, int w, int h, int colour);
-  void Frame(int x, int y, int w, int h, int colour);
-  // A raised (or sunken) panel edge: light on top and left, dark on bottom and right.
-  void Bevel(int x, int y, int w, int h, int light, int dark);
-  void Line(int x0, int y0, int x1, int y1, int colour);
-  void Disc(double cx, double cy, double r, int colour);
+    std::uint8_t Get(int x, int y) const;
+    void Set(int x, int y, int colour);
+    void Fill(int x, int y, int w, int h, int colour);
+    void Frame(int x, int y, int w, int h, int colour);
+    // A raised (or sunken) panel edge: light on top and left, dark on bottom and right.
+    void Bevel(int x, int y, int w, int h, int light, int dark);
+    void Line(int x0, int y0, int x1, int y1, int colour);
+    void Disc(double cx, double cy, double r, int colour);
 
-  // Pixel art given as rows of characters; the legend maps characters to
-  // colours, and a character missing from it is left alone.
-  void Art(int x, int y, const std::vector<std::string>& rows, const std::vector<std::pair<char, int>>& legend);
+    // Pixel art given as rows of characters; the legend maps characters to
+    // colours, and a character missing from it is left alone.
+    void Art(int x, int y, const std::vector<std::string>& rows, const std::vector<std::pair<char, int>>& legend);
 
-  // Copies another canvas's non-zero pixels, each source pixel scale x scale.
-  void Paste(const Canvas& src, int x, int y, int scale = 1);
+    // Copies another canvas's non-zero pixels, each source pixel scale x scale.
+    void Paste(const Canvas& src, int x, int y, int scale = 1);
 
-  // Text in the 8 x 8 font. shade(row) gives the colour of each scaled row
-  // of the glyphs, so letters can carry a gradient.
-  template <typename Shade>
-  void Text(int x, int y, const std::string& text, int scale, Shade shade) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      Glyph(x + static_cast<int>(i) * 8 * scale, y, static_cast<unsigned char>(text[i]), scale, shade);
+    // Text in the 8 x 8 font. shade(row) gives the colour of each scaled row
+    // of the glyphs, so letters can carry a gradient.
+    template <typename Shade>
+    void Text(int x, int y, const std::string& text, int scale, Shade shade) {
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            Glyph(x + static_cast<int>(i) * 8 * scale, y, static_cast<unsigned char>(text[i]), scale, shade);
+        }
     }
-  }
-  void Text(int x, int y, const std::string& text, int scale, int colour) {
-    Text(x, y, text, scale, [colour](int) { return colour; });
-  }
-  // Text with a one-pixel outline and a drop shadow.
-  template <typename Shade>
-  void FancyText(int x, int y, const std::string& text, int scale, Shade shade, int outline, int shadow, int depth) {
-    for (int d = depth; d >= 1; --d) Text(x + d, y + d, text, scale, shadow);
-    for (int dy = -1; dy <= 1; ++dy)
-      for (int dx = -1; dx <= 1; ++dx)
-        if (dx || dy) Text(x + dx, y + dy, text, scale, outline);
-    Text(x, y, text, scale, shade);
-  }
-  static int TextWidth(const std::string& text, int scale) { return static_cast<int>(text.size()) * 8 * scale; }
+    void Text(int x, int y, const std::string& text, int scale, int colour) {
+        Text(x, y, text, scale, [colour](int) { return colour; });
+    }
+    // Text with a one-pixel outline and a drop shadow.
+    template <typename Shade>
+    void FancyText(int x, int y, const std::string& text, int scale, Shade shade, int outline, int shadow, int depth) {
+        for (int d = depth; d >= 1; --d) Text(x + d, y + d, text, scale, shadow);
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (dx || dy) Text(x + dx, y + dy, text, scale, outline);
+        Text(x, y, text, scale, shade);
+    }
+    static int TextWidth(const std::string& text, int scale) { return static_cast<int>(text.size()) * 8 * scale; }
 
- private:
-  template <typename Shade>
-  void Glyph(int x, int y, unsigned char code, int scale, Shade shade);
+private:
+    template <typename Shade>
+    void Glyph(int x, int y, unsigned char code, int scale, Shade shade);
 
-  int width_;
-  int height_;
-  std::vector<std::uint8_t> pixels_;
+    int width_;
+    int height_;
+    std::vector<std::uint8_t> pixels_;
 };
 
 extern const std::uint8_t (*const kFont)[8];
 
 template <typename Shade>
 void Canvas::Glyph(int x, int y, unsigned char code, int scale, Shade shade) {
-  for (int row = 0; row < 8; ++row) {
-    const std::uint8_t bits = kFont[code][row];
-    for (int col = 0; col < 8; ++col) {
-      if (!(bits & (0x80 >> col))) continue;
-      for (int sy = 0; sy < scale; ++sy) {
-        const int colour = shade(row * scale + sy);
-        for (int sx = 0; sx < scale; ++sx) Set(x + col * scale + sx, y + row * scale + sy, colour);
-      }
+    for (int row = 0; row < 8; ++row) {
+        const std::uint8_t bits = kFont[code][row];
+        for (int col = 0; col < 8; ++col) {
+            if (!(bits & (0x80 >> col))) continue;
+            for (int sy = 0; sy < scale; ++sy) {
+                const int colour = shade(row * scale + sy);
+                for (int sx = 0; sx < scale; ++sx) Set(x + col * scale + sx, y + row * scale + sy, colour);
+            }
+        }
     }
-  }
 }
 
 // The pictures. Each returns its canvas; the frog also gives its own palette.

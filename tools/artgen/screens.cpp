@@ -9,206 +9,209 @@ namespace art {
 namespace {
 
 int Hash(int x, int y) {
-  unsigned h = static_cast<unsigned>(x) * 2654435761u ^ static_cast<unsigned>(y) * 2246822519u;
-  h ^= h >> 15;
-  h *= 2246822519u;
-  return static_cast<int>((h ^ (h >> 13)) & 0x7FFFu);
+    unsigned h = static_cast<unsigned>(x) * 2654435761u ^ static_cast<unsigned>(y) * 2246822519u;
+    h ^= h >> 15;
+    h *= 2246822519u;
+    return static_cast<int>((h ^ (h >> 13)) & 0x7FFFu);
 }
 
 // Ordered dither so the sky's 32 shades blend without bands.
 constexpr int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
 
 void Sky(Canvas& c, int horizon) {
-  for (int y = 0; y < horizon; ++y)
-    for (int x = 0; x < c.Width(); ++x) {
-      const double t = static_cast<double>(y) / horizon * 31.0;
-      const int base = static_cast<int>(t);
-      const int step = (t - base) * 16 > kBayer[y & 3][x & 3] ? 1 : 0;
-      c.Set(x, y, kSky + std::min(31, base + step));
-    }
+    for (int y = 0; y < horizon; ++y)
+        for (int x = 0; x < c.Width(); ++x) {
+            const double t = static_cast<double>(y) / horizon * 31.0;
+            const int base = static_cast<int>(t);
+            const int step = (t - base) * 16 > kBayer[y & 3][x & 3] ? 1 : 0;
+            c.Set(x, y, kSky + std::min(31, base + step));
+        }
 }
 
 void Stars(Canvas& c, int bottom) {
-  for (int i = 0; i < 90; ++i) {
-    const int x = Hash(i, 1) % c.Width();
-    const int y = Hash(i, 2) % bottom;
-    const int fade = 15 - (y * 10) / bottom;
-    c.Set(x, y, kGrey + fade - Hash(i, 3) % 4);
-    if (i % 11 == 0) {
-      c.Set(x - 1, y, kGrey + fade - 6);
-      c.Set(x + 1, y, kGrey + fade - 6);
-      c.Set(x, y - 1, kGrey + fade - 6);
-      c.Set(x, y + 1, kGrey + fade - 6);
+    for (int i = 0; i < 90; ++i) {
+        const int x = Hash(i, 1) % c.Width();
+        const int y = Hash(i, 2) % bottom;
+        const int fade = 15 - (y * 10) / bottom;
+        c.Set(x, y, kGrey + fade - Hash(i, 3) % 4);
+        if (i % 11 == 0) {
+            c.Set(x - 1, y, kGrey + fade - 6);
+            c.Set(x + 1, y, kGrey + fade - 6);
+            c.Set(x, y - 1, kGrey + fade - 6);
+            c.Set(x, y + 1, kGrey + fade - 6);
+        }
     }
-  }
 }
 
 // Rolling hills: a ridge line of a few sines, filled below.
 void Hills(Canvas& c, int level, double amp, double phase, int shade) {
-  for (int x = 0; x < c.Width(); ++x) {
-    const double h = level + amp * (std::sin(x * 0.021 + phase) * 0.6 + std::sin(x * 0.057 + phase * 2.0) * 0.3 +
-                                    std::sin(x * 0.13 + phase) * 0.1);
-    for (int y = static_cast<int>(h); y < c.Height(); ++y) c.Set(x, y, kHill + shade + (y == static_cast<int>(h)));
-  }
+    for (int x = 0; x < c.Width(); ++x) {
+        const double h = level + amp * (std::sin(x * 0.021 + phase) * 0.6 + std::sin(x * 0.057 + phase * 2.0) * 0.3 +
+                                        std::sin(x * 0.13 + phase) * 0.1);
+        for (int y = static_cast<int>(h); y < c.Height(); ++y) c.Set(x, y, kHill + shade + (y == static_cast<int>(h)));
+    }
 }
 
 void Centred(Canvas& c, int y, const std::string& text, int scale, int colour, int shadow) {
-  const int x = (c.Width() - Canvas::TextWidth(text, scale)) / 2;
-  c.Text(x + 1, y + 1, text, scale, shadow);
-  c.Text(x, y, text, scale, colour);
+    const int x = (c.Width() - Canvas::TextWidth(text, scale)) / 2;
+    c.Text(x + 1, y + 1, text, scale, shadow);
+    c.Text(x, y, text, scale, colour);
 }
 
 }  // namespace
 
 Canvas Intro() {
-  Canvas c(320, 200);
-  Sky(c, 150);
-  Stars(c, 80);
-  // The setting sun behind the far hills.
-  for (int r = 26; r >= 0; --r) c.Disc(250, 140, r, kGold + 15 - (r * 8) / 26);
-  Hills(c, 138, 10, 1.0, 3);
-  Hills(c, 160, 14, 4.0, 1);
-  for (int y = 182; y < 200; ++y) c.Fill(0, y, 320, 1, kHill + 0);
+    Canvas c(320, 200);
+    Sky(c, 150);
+    Stars(c, 80);
+    // The setting sun behind the far hills.
+    for (int r = 26; r >= 0; --r) c.Disc(250, 140, r, kGold + 15 - (r * 8) / 26);
+    Hills(c, 138, 10, 1.0, 3);
+    Hills(c, 160, 14, 4.0, 1);
+    for (int y = 182; y < 200; ++y) c.Fill(0, y, 320, 1, kHill + 0);
 
-  // Targets in flight across the dusk, an arrow rising from the archer.
-  c.Paste(Target(), 150, 92, 2);
-  for (int i = 0; i < 3; ++i) c.Fill(128 - i * 9, 110 + i * 4, 14 - i * 3, 1, kSky + 26);
-  c.Paste(BonusTarget(), 232, 96);
-  c.Paste(PenaltyTarget(), 276, 82);
-  c.Paste(Arrow(), 64, 86, 2);
-  c.Paste(Bow(true), 10, 120, 2);
+    // Targets in flight across the dusk, an arrow rising from the archer.
+    c.Paste(Target(), 150, 92, 2);
+    for (int i = 0; i < 3; ++i) c.Fill(128 - i * 9, 110 + i * 4, 14 - i * 3, 1, kSky + 26);
+    c.Paste(BonusTarget(), 232, 96);
+    c.Paste(PenaltyTarget(), 276, 82);
+    c.Paste(Arrow(), 64, 86, 2);
+    c.Paste(Bow(true), 10, 120, 2);
 
-  // The title.
-  const std::string title = "SORUK";
-  const int scale = 7;
-  const int x = (320 - Canvas::TextWidth(title, scale)) / 2 + scale;
-  c.FancyText(x, 12, title, scale, [](int row) { return row < 20 ? kGold + 15 - row / 3 : kRed + 14 - (row - 20) / 4; },
-              kOutline, kSky + 2, 4);
-  Centred(c, 72, "A TALE OF BOW AND ARROW", 1, kGold + 13, kSky + 1);
-  Centred(c, 188, "PRESS ANY KEY", 1, kGrey + 13, kOutline);
-  return c;
+    // The title.
+    const std::string title = "SORUK";
+    const int scale = 7;
+    const int x = (320 - Canvas::TextWidth(title, scale)) / 2 + scale;
+    c.FancyText(
+        x, 12, title, scale, [](int row) { return row < 20 ? kGold + 15 - row / 3 : kRed + 14 - (row - 20) / 4; },
+        kOutline, kSky + 2, 4);
+    Centred(c, 72, "A TALE OF BOW AND ARROW", 1, kGold + 13, kSky + 1);
+    Centred(c, 188, "PRESS ANY KEY", 1, kGrey + 13, kOutline);
+    return c;
 }
 
 namespace {
 
 void Panel(Canvas& c, int x, int y, int w, int h, int fill) {
-  c.Fill(x, y, w, h, fill);
-  c.Bevel(x, y, w, h, kSteel + 12, kSteel + 3);
-  c.Bevel(x + 1, y + 1, w - 2, h - 2, kSteel + 8, kSteel + 5);
-  c.Bevel(x + 2, y + 2, w - 4, h - 4, kSteel + 3, kSteel + 10);
+    c.Fill(x, y, w, h, fill);
+    c.Bevel(x, y, w, h, kSteel + 12, kSteel + 3);
+    c.Bevel(x + 1, y + 1, w - 2, h - 2, kSteel + 8, kSteel + 5);
+    c.Bevel(x + 2, y + 2, w - 4, h - 4, kSteel + 3, kSteel + 10);
 }
 
 void Heading(Canvas& c, int x, int y, const std::string& text, int scale) {
-  c.FancyText(x, y, text, scale, [scale](int row) { return kGold + 15 - (row * 6) / (7 * scale); }, kOutline,
-              kNight + 0, scale / 2 + 1);
+    c.FancyText(
+        x, y, text, scale, [scale](int row) { return kGold + 15 - (row * 6) / (7 * scale); }, kOutline, kNight + 0,
+        scale / 2 + 1);
 }
 
 void Lines(Canvas& c, int x, int y, const std::vector<std::string>& lines) {
-  for (const std::string& line : lines) {
-    c.Text(x + 1, y + 1, line, 1, kNight + 0);
-    c.Text(x, y, line, 1, kGrey + 14);
-    y += 11;
-  }
+    for (const std::string& line : lines) {
+        c.Text(x + 1, y + 1, line, 1, kNight + 0);
+        c.Text(x, y, line, 1, kGrey + 14);
+        y += 11;
+    }
 }
 
 void PassMark(Canvas& c, int x, int y, const std::string& points) {
-  c.Text(x + 1, y + 1, "PASS MARK: " + points + " POINTS", 1, kNight + 0);
-  c.Text(x, y, "PASS MARK:", 1, kGold + 11);
-  c.Text(x + 88, y, points, 1, kGold + 15);
-  c.Text(x + 88 + Canvas::TextWidth(points + " ", 1), y, "POINTS", 1, kGold + 11);
+    c.Text(x + 1, y + 1, "PASS MARK: " + points + " POINTS", 1, kNight + 0);
+    c.Text(x, y, "PASS MARK:", 1, kGold + 11);
+    c.Text(x + 88, y, points, 1, kGold + 15);
+    c.Text(x + 88 + Canvas::TextWidth(points + " ", 1), y, "POINTS", 1, kGold + 11);
 }
 
 void KeyRow(Canvas& c, int x, int y, const std::string& key, int gap, const std::string& action) {
-  c.Text(x + 1, y + 1, key, 1, kNight + 0);
-  c.Text(x, y, key, 1, kGold + 14);
-  c.Text(x + gap + 1, y + 1, action, 1, kNight + 0);
-  c.Text(x + gap, y, action, 1, kGrey + 15);
+    c.Text(x + 1, y + 1, key, 1, kNight + 0);
+    c.Text(x, y, key, 1, kGold + 14);
+    c.Text(x + gap + 1, y + 1, action, 1, kNight + 0);
+    c.Text(x + gap, y, action, 1, kGrey + 15);
 }
 
 // A dotted flight path with the target drawn where it ends.
 void Flight(Canvas& c, const std::vector<std::pair<int, int>>& path) {
-  for (std::size_t i = 0; i + 1 < path.size(); ++i) {
-    const auto [x0, y0] = path[i];
-    const auto [x1, y1] = path[i + 1];
-    const int steps = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
-    for (int k = 0; k < steps; k += 4) c.Set(x0 + (x1 - x0) * k / steps, y0 + (y1 - y0) * k / steps, kSteel + 11);
-  }
+    for (std::size_t i = 0; i + 1 < path.size(); ++i) {
+        const auto [x0, y0] = path[i];
+        const auto [x1, y1] = path[i + 1];
+        const int steps = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
+        for (int k = 0; k < steps; k += 4) c.Set(x0 + (x1 - x0) * k / steps, y0 + (y1 - y0) * k / steps, kSteel + 11);
+    }
 }
 
 void Backdrop(Canvas& c) {
-  for (int y = 0; y < c.Height(); ++y)
-    for (int x = 0; x < c.Width(); ++x) {
-      const double t = y / 200.0 * 7.0;
-      const int base = static_cast<int>(t);
-      c.Set(x, y, kNight + 1 + base + ((t - base) * 16 > kBayer[y & 3][x & 3] ? 1 : 0));
-    }
-  Stars(c, 200);
-  for (int y = 0; y < c.Height(); ++y)
-    for (int x = 0; x < c.Width(); ++x)
-      if (c.Get(x, y) < kNight) c.Set(x, y, kNight + 6 + (c.Get(x, y) > 10 ? 3 : 1));
-  c.Bevel(0, 0, 320, 200, kSteel + 12, kSteel + 2);
-  c.Bevel(1, 1, 318, 198, kSteel + 8, kSteel + 4);
-  c.Bevel(2, 2, 316, 196, kSteel + 3, kSteel + 9);
+    for (int y = 0; y < c.Height(); ++y)
+        for (int x = 0; x < c.Width(); ++x) {
+            const double t = y / 200.0 * 7.0;
+            const int base = static_cast<int>(t);
+            c.Set(x, y, kNight + 1 + base + ((t - base) * 16 > kBayer[y & 3][x & 3] ? 1 : 0));
+        }
+    Stars(c, 200);
+    for (int y = 0; y < c.Height(); ++y)
+        for (int x = 0; x < c.Width(); ++x)
+            if (c.Get(x, y) < kNight) c.Set(x, y, kNight + 6 + (c.Get(x, y) > 10 ? 3 : 1));
+    c.Bevel(0, 0, 320, 200, kSteel + 12, kSteel + 2);
+    c.Bevel(1, 1, 318, 198, kSteel + 8, kSteel + 4);
+    c.Bevel(2, 2, 316, 196, kSteel + 3, kSteel + 9);
 }
 
 }  // namespace
 
 Canvas Briefing(int n) {
-  Canvas c(320, 200);
-  Backdrop(c);
-  const std::string title = "BRIEFING";
-  Heading(c, (320 - Canvas::TextWidth(title, 3)) / 2 + 3, 8, title, 3);
-  c.Fill(16, 35, 288, 1, kSteel + 10);
-  c.Fill(16, 36, 288, 1, kSteel + 3);
+    Canvas c(320, 200);
+    Backdrop(c);
+    const std::string title = "BRIEFING";
+    Heading(c, (320 - Canvas::TextWidth(title, 3)) / 2 + 3, 8, title, 3);
+    c.Fill(16, 35, 288, 1, kSteel + 10);
+    c.Fill(16, 36, 288, 1, kSteel + 3);
 
-  const Canvas target = Target();
-  switch (n) {
-    case 1:
-      // Shown before level 1 and again before level 5.
-      Heading(c, 16, 38, "LEVEL 1", 2);
-      Lines(c, 16, 56, {"Targets fly straight across", "the sky. Each hit scores 10."});
-      PassMark(c, 16, 79, "3000");
-      Flight(c, {{204, 60}, {250, 60}});
-      c.Paste(target, 254, 40, 2);
-      c.Fill(16, 91, 288, 1, kSteel + 6);
-      Heading(c, 16, 95, "LEVEL 5", 2);
-      Lines(c, 16, 113, {"Frogs pop up and vanish.", "Beat the clock: 15 minutes!"});
-      PassMark(c, 16, 135, "1200");
-      c.Paste(FrogInGameColours(), 252, 98, 2);
-      break;
-    case 2:
-      Heading(c, 16, 44, "LEVEL 2", 2);
-      Lines(c, 16, 66, {"The targets fly faster,", "and now they climb and dive.", "Lead your shots!",
-                        "Each hit scores 10."});
-      PassMark(c, 16, 118, "2500");
-      Flight(c, {{228, 132}, {246, 104}, {264, 132}, {282, 104}, {298, 124}});
-      c.Paste(target, 258, 52, 2);
-      break;
-    default: {
-      const bool faster = n == 4;
-      Heading(c, 16, 44, faster ? "LEVEL 4" : "LEVEL 3", 2);
-      Lines(c, 16, 66,
-            faster ? std::vector<std::string>{"Bonus and penalty targets,", "and everything flies faster,",
-                                              "climbing and diving."}
-                   : std::vector<std::string>{"Bonus and penalty targets", "join the normal ones.",
-                                              "Each normal hit scores 10."});
-      c.Paste(target, 258, 50, 2);
-      c.Paste(BonusTarget(), 16, 100);
-      c.Text(42, 107, "5 ARROWS MORE", 1, kGreen + 13);
-      c.Paste(PenaltyTarget(), 162, 100);
-      c.Text(188, 107, "5 ARROWS LESS", 1, kRed + 12);
-      PassMark(c, 16, 128, faster ? "2500" : "3000");
-      break;
+    const Canvas target = Target();
+    switch (n) {
+        case 1:
+            // Shown before level 1 and again before level 5.
+            Heading(c, 16, 38, "LEVEL 1", 2);
+            Lines(c, 16, 56, {"Targets fly straight across", "the sky. Each hit scores 10."});
+            PassMark(c, 16, 79, "3000");
+            Flight(c, {{204, 60}, {250, 60}});
+            c.Paste(target, 254, 40, 2);
+            c.Fill(16, 91, 288, 1, kSteel + 6);
+            Heading(c, 16, 95, "LEVEL 5", 2);
+            Lines(c, 16, 113, {"Frogs pop up and vanish.", "Beat the clock: 15 minutes!"});
+            PassMark(c, 16, 135, "1200");
+            c.Paste(FrogInGameColours(), 252, 98, 2);
+            break;
+        case 2:
+            Heading(c, 16, 44, "LEVEL 2", 2);
+            Lines(
+                c, 16, 66,
+                {"The targets fly faster,", "and now they climb and dive.", "Lead your shots!", "Each hit scores 10."});
+            PassMark(c, 16, 118, "2500");
+            Flight(c, {{228, 132}, {246, 104}, {264, 132}, {282, 104}, {298, 124}});
+            c.Paste(target, 258, 52, 2);
+            break;
+        default: {
+            const bool faster = n == 4;
+            Heading(c, 16, 44, faster ? "LEVEL 4" : "LEVEL 3", 2);
+            Lines(c, 16, 66,
+                  faster ? std::vector<std::string>{"Bonus and penalty targets,", "and everything flies faster,",
+                                                    "climbing and diving."}
+                         : std::vector<std::string>{"Bonus and penalty targets", "join the normal ones.",
+                                                    "Each normal hit scores 10."});
+            c.Paste(target, 258, 50, 2);
+            c.Paste(BonusTarget(), 16, 100);
+            c.Text(42, 107, "5 ARROWS MORE", 1, kGreen + 13);
+            c.Paste(PenaltyTarget(), 162, 100);
+            c.Text(188, 107, "5 ARROWS LESS", 1, kRed + 12);
+            PassMark(c, 16, 128, faster ? "2500" : "3000");
+            break;
+        }
     }
-  }
 
-  Panel(c, 8, 146, 304, 46, kNight + 3);
-  c.Text(16, 151, "CONTROLS", 1, kSteel + 13);
-  KeyRow(c, 16, 164, "LEFT/RIGHT", 88, "MOVE");
-  KeyRow(c, 16, 177, "SPACE", 88, "SHOOT");
-  KeyRow(c, 164, 164, "S", 32, "SOUND ON/OFF");
-  KeyRow(c, 164, 177, "ESC", 32, "QUIT");
-  return c;
+    Panel(c, 8, 146, 304, 46, kNight + 3);
+    c.Text(16, 151, "CONTROLS", 1, kSteel + 13);
+    KeyRow(c, 16, 164, "LEFT/RIGHT", 88, "MOVE");
+    KeyRow(c, 16, 177, "SPACE", 88, "SHOOT");
+    KeyRow(c, 164, 164, "S", 32, "SOUND ON/OFF");
+    KeyRow(c, 164, 177, "ESC", 32, "QUIT");
+    return c;
 }
 
 }  // namespace art
