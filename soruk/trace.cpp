@@ -34,7 +34,7 @@ public:
         Int(v);
         Char(',');
     }
-    void Sprite(const Sprite2D& S, bool Velocity, bool Spec) {
+    void Sprite(const Sprite2D& S, bool Velocity, bool WithSpriteSpec1) {
         Char('[');
         Int(S.Active);
         Char(',');
@@ -47,19 +47,19 @@ public:
             Char(',');
             Int(S.VelocityY);
         }
-        if (Spec) {
+        if (WithSpriteSpec1) {
             Char(',');
             Int(S.SpriteSpec1);
         }
         Char(']');
     }
-    void Sprites(const char* name, const Sprite2D* S, int Count, bool Velocity, bool Spec) {
+    void Sprites(const char* name, const Sprite2D* S, int Count, bool Velocity, bool WithSpriteSpec1) {
         Char('"');
         Text(name);
         Text("\":[");
         for (int i = 0; i < Count; ++i) {
             if (i != 0) Char(',');
-            Sprite(S[i], Velocity, Spec);
+            Sprite(S[i], Velocity, WithSpriteSpec1);
         }
         Text("],");
     }

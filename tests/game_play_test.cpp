@@ -209,7 +209,7 @@ TEST(GamePlay, FiveLevelsWithTheEqualsKey) {
             // The set-up restarts the count: the first frog in the 16th frame.
             EXPECT_EQ(TraceSprite(lines[14], "NormalTarget", 0).Active, 0);
             EXPECT_EQ(TraceSprite(lines[15], "NormalTarget", 0).Active, 1);
-            EXPECT_EQ(TraceSprite(lines[15], "NormalTarget", 0).Spec, 35);
+            EXPECT_EQ(TraceSprite(lines[15], "NormalTarget", 0).SpriteSpec1, 35);
             // No frog is hit here, so every one shows for 36 frames, inside its bounds.
             EXPECT_EQ(Field(lines[lines.size() - 2], "Score"), 0);
             for (int k = 0; k < 3; ++k) {
@@ -229,7 +229,7 @@ TEST(GamePlay, FiveLevelsWithTheEqualsKey) {
                         EXPECT_GE(f.Y, 6);
                         EXPECT_LE(f.Y, 70);
                     }
-                    EXPECT_EQ(f.Spec, 35 - run);
+                    EXPECT_EQ(f.SpriteSpec1, 35 - run);
                     ++run;
                 }
             }

@@ -37,7 +37,7 @@ inline std::vector<long> TraceInts(const std::string& line, const std::string& f
 
 // One element of a sprite array: Active, X, Y, then what the array carries.
 struct SpriteRow {
-    long Active = 0, X = 0, Y = 0, VelocityX = 0, VelocityY = 0, Spec = 0;
+    long Active = 0, X = 0, Y = 0, VelocityX = 0, VelocityY = 0, SpriteSpec1 = 0;
 };
 
 inline SpriteRow TraceSprite(const std::string& line, const std::string& field, int index) {
@@ -51,14 +51,14 @@ inline SpriteRow TraceSprite(const std::string& line, const std::string& field, 
         s.Active = v.at(4 * index);
         s.X = v.at(4 * index + 1);
         s.Y = v.at(4 * index + 2);
-        s.Spec = v.at(4 * index + 3);
+        s.SpriteSpec1 = v.at(4 * index + 3);
     } else {
         s.Active = v.at(6 * index);
         s.X = v.at(6 * index + 1);
         s.Y = v.at(6 * index + 2);
         s.VelocityX = v.at(6 * index + 3);
         s.VelocityY = v.at(6 * index + 4);
-        s.Spec = v.at(6 * index + 5);
+        s.SpriteSpec1 = v.at(6 * index + 5);
     }
     return s;
 }
