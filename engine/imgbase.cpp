@@ -31,6 +31,15 @@ void InsideBuffer(std::int32_t Index, std::uint16_t Width, std::uint32_t& First,
     Last = static_cast<std::uint32_t>(std::max<std::int64_t>(Hi, First));
 }
 
+// Whether every row's index stays inside the buffer; rows then lie 320 apart
+// without any wrap of the 32-bit index.
+bool WhollyInside(const Point2D& Pos, std::uint16_t Width, std::uint16_t Height, std::int16_t OriginX,
+                  std::int16_t OriginY) {
+    if (Height == 0) return false;
+    const std::int64_t First = RowStart(Pos, 0, OriginX, OriginY);
+    return First >= 0 && First + (Height - 1) * kBufferWidth + Width <= kBufferBytes;
+}
+
 }  // namespace
 
 ImageBase::ImageBase() : Image(nullptr), Width(0), Height(0), OriginX(0), OriginY(0) {}
@@ -49,6 +58,20 @@ void ImageBase::Display(Point2D Pos, std::uint8_t* Bufr) const {
         return;
     }
     const std::uint8_t* Source = Image;
+    if (WhollyInside(Pos, Width, Height, OriginX, OriginY)) {
+        // The common case, every row inside the buffer: no row needs its bounds.
+        // Locals: the buffer's bytes could otherwise alias the sizes, which stops vectorising.
+        const std::uint32_t W = Width;
+        const std::uint32_t H = Height;
+        std::uint8_t* Target = Bufr + RowStart(Pos, 0, OriginX, OriginY);
+        for (std::uint32_t y = 0; y < H; ++y, Source += W, Target += kBufferWidth) {
+            for (std::uint32_t x = 0; x < W; ++x) {
+                const std::uint8_t Pixel = Source[x];
+                Target[x] = Pixel != 0 ? Pixel : Target[x];
+            }
+        }
+        return;
+    }
     for (std::uint16_t y = 0; y < Height; ++y, Source += Width) {
         const std::int32_t Index = RowStart(Pos, y, OriginX, OriginY);
         std::uint32_t First = 0;
