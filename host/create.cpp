@@ -1,27 +1,66 @@
-// Builds the host the command line asks for.
+// Builds the host the command line asks for. The window host lives in a module
+// of its own (soruk-sdl.so), beside the binary or in the installed library
+// directory, so that a headless run never loads SDL.
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
 #include "host/headless/headless_host.h"
 #include "host/host.h"
 #include "host/options.h"
-#if __has_include("host/sdl/sdl_host.h")
-#include "host/sdl/sdl_host.h"
-#define SORUK_HAVE_SDL_HOST 1
+
+#ifndef SORUK_MODULE_DIR
+#define SORUK_MODULE_DIR "/usr/local/lib/soruk"
+#endif
+#ifndef SORUK_MODULE_RELDIR
+#define SORUK_MODULE_RELDIR "../lib/soruk"
 #endif
 
-#include <cstdio>
+namespace fs = std::filesystem;
 
 namespace host {
+namespace {
+
+constexpr const char* kModule = "soruk-sdl.so";
+constexpr const char* kEntry = "SorukMakeSdlHost";
+using MakeHost = Host* (*)(const Options*, int*);
+
+std::unique_ptr<Host> WindowHost(const Options& options, int& status) {
+    std::error_code ec;
+    const fs::path exeDir = fs::read_symlink("/proc/self/exe", ec).parent_path();
+    const fs::path places[] = {exeDir / kModule, exeDir / SORUK_MODULE_RELDIR / kModule,
+                               fs::path(SORUK_MODULE_DIR) / kModule};
+    std::string why = "not found";
+    for (const fs::path& place : places) {
+        if (!fs::exists(place, ec)) continue;
+        // Never closed: the host's code must outlive it.
+        void* module = ::dlopen(place.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (module == nullptr) {
+            why = ::dlerror();
+            continue;
+        }
+        if (auto make = reinterpret_cast<MakeHost>(::dlsym(module, kEntry))) {
+            std::unique_ptr<Host> made(make(&options, &status));
+            return made;
+        }
+        why = place.string() + " has no " + kEntry;
+    }
+    std::fprintf(stderr, "soruk: cannot open the window module %s: %s (--headless needs none)\n", kModule,
+                 why.c_str());
+    status = kExitError;
+    return nullptr;
+}
+
+}  // namespace
 
 std::unique_ptr<Host> Create(int argc, char** argv, int& status) {
     const auto options = ParseOptions(argc, argv, status);
     if (!options) return nullptr;
     if (options->headless) return MakeHeadlessHost(*options, status);
-#ifdef SORUK_HAVE_SDL_HOST
-    return MakeSdlHost(*options, status);
-#else
-    std::fputs("soruk: this build has no window; use --headless\n", stderr);
-    status = 1;
-    return nullptr;
-#endif
+    return WindowHost(*options, status);
 }
 
 }  // namespace host

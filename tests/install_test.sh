@@ -16,3 +16,10 @@ if [ "$status" -ne 0 ]; then
   echo "installed game ended with status $status" >&2
   exit 1
 fi
+# The same game in a window (SDL's dummy drivers): the window module is found too.
+status=0
+SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$prefix/bin/soruk" --mute --input script || status=$?
+if [ "$status" -ne 0 ]; then
+  echo "installed game in a window ended with status $status" >&2
+  exit 1
+fi

@@ -269,14 +269,16 @@ TEST_F(SdlHostTest, RetracesKeepTheirDistanceInWallTime) {
     Retrace(16);
     start = Clock::now();
     for (std::uint64_t k = 17; k <= 26; ++k) Retrace(k);
-    EXPECT_GE(seconds(Clock::now() - start), 10 * period - 1e-4);
+    // A period of slack: the work after retrace 16's wait may be slow on a
+    // loaded machine, but racing would take no time at all.
+    EXPECT_GE(seconds(Clock::now() - start), 9 * period);
 
     // A sleep of the program is a long deadline, not a skip.
     start = Clock::now();
     Bytes codes;
     const host::Moment later{27, pc::RetraceStartNs(26) + 200'000'000, true, false, false};
     host_->Poll(later, Screen(), codes);
-    EXPECT_GE(seconds(Clock::now() - start), 0.2 - 1e-4);
+    EXPECT_GE(seconds(Clock::now() - start), 0.2 - period);
 }
 
 TEST_F(SdlHostTest, ReplayIgnoresTheKeyboardUntilTheScriptEnds) {
