@@ -96,6 +96,13 @@ void ImageBase::DisplayOpaque(Point2D Pos, std::uint8_t* Bufr) const {
         return;
     }
     const std::uint8_t* Source = Image;
+    if (WhollyInside(Pos, Width, Height, OriginX, OriginY)) {
+        const std::uint32_t W = Width;
+        const std::uint32_t H = Height;
+        std::uint8_t* Target = Bufr + RowStart(Pos, 0, OriginX, OriginY);
+        for (std::uint32_t y = 0; y < H; ++y, Source += W, Target += kBufferWidth) std::memcpy(Target, Source, W);
+        return;
+    }
     for (std::uint16_t y = 0; y < Height; ++y, Source += Width) {
         const std::int32_t Index = RowStart(Pos, y, OriginX, OriginY);
         std::uint32_t First = 0;
