@@ -51,67 +51,58 @@ ImageBase::~ImageBase() {
     }
 }
 
+namespace {
+
+// Walks the picture's rows into the buffer and hands each one to Row(target,
+// source, count), clipped to the buffer where it must be.
+template <typename RowOp>
+void WalkRows(const std::uint8_t* Source, std::uint16_t Width, std::uint16_t Height, std::int16_t OriginX,
+              std::int16_t OriginY, const Point2D& Pos, std::uint8_t* Bufr, RowOp Row) {
+    // Locals: the buffer's bytes could otherwise alias the sizes, which stops vectorising.
+    const std::uint32_t W = Width;
+    const std::uint32_t H = Height;
+    if (WhollyInside(Pos, Width, Height, OriginX, OriginY)) {
+        // The common case, every row inside the buffer: no row needs its bounds.
+        std::uint8_t* Target = Bufr + RowStart(Pos, 0, OriginX, OriginY);
+        for (std::uint32_t y = 0; y < H; ++y, Source += W, Target += kBufferWidth) Row(Target, Source, W);
+        return;
+    }
+    for (std::uint32_t y = 0; y < H; ++y, Source += W) {
+        const std::int32_t Index = RowStart(Pos, static_cast<std::uint16_t>(y), OriginX, OriginY);
+        std::uint32_t First = 0;
+        std::uint32_t Last = 0;
+        InsideBuffer(Index, Width, First, Last);
+        if (Last > First) Row(Bufr + (static_cast<std::int64_t>(Index) + First), Source + First, Last - First);
+    }
+}
+
+}  // namespace
+
 // Colour 0 is transparent.
 void ImageBase::Display(Point2D Pos, std::uint8_t* Bufr) const {
     // A failed load can leave sizes without pixels; such an image draws nothing.
     if (Image == nullptr) {
         return;
     }
-    const std::uint8_t* Source = Image;
-    if (WhollyInside(Pos, Width, Height, OriginX, OriginY)) {
-        // The common case, every row inside the buffer: no row needs its bounds.
-        // Locals: the buffer's bytes could otherwise alias the sizes, which stops vectorising.
-        const std::uint32_t W = Width;
-        const std::uint32_t H = Height;
-        std::uint8_t* Target = Bufr + RowStart(Pos, 0, OriginX, OriginY);
-        for (std::uint32_t y = 0; y < H; ++y, Source += W, Target += kBufferWidth) {
-            for (std::uint32_t x = 0; x < W; ++x) {
-                const std::uint8_t Pixel = Source[x];
-                Target[x] = Pixel != 0 ? Pixel : Target[x];
-            }
-        }
-        return;
-    }
-    for (std::uint16_t y = 0; y < Height; ++y, Source += Width) {
-        const std::int32_t Index = RowStart(Pos, y, OriginX, OriginY);
-        std::uint32_t First = 0;
-        std::uint32_t Last = 0;
-        InsideBuffer(Index, Width, First, Last);
-        if (Last <= First) {
-            continue;
-        }
-        std::uint8_t* Target = Bufr + (static_cast<std::int64_t>(Index) + First);
-        const std::uint8_t* From = Source + First;
-        // Written as a blend so that the row loop vectorises; a transparent
-        // pixel stores back the byte that was there.
-        for (std::uint32_t x = 0; x < Last - First; ++x) {
-            const std::uint8_t Pixel = From[x];
-            Target[x] = Pixel != 0 ? Pixel : Target[x];
-        }
-    }
+    WalkRows(Image, Width, Height, OriginX, OriginY, Pos, Bufr,
+             [](std::uint8_t* Target, const std::uint8_t* From, std::uint32_t Count) {
+                 // Written as a blend so that the row loop vectorises; a
+                 // transparent pixel stores back the byte that was there.
+                 for (std::uint32_t x = 0; x < Count; ++x) {
+                     const std::uint8_t Pixel = From[x];
+                     Target[x] = Pixel != 0 ? Pixel : Target[x];
+                 }
+             });
 }
 
 void ImageBase::DisplayOpaque(Point2D Pos, std::uint8_t* Bufr) const {
     if (Image == nullptr) {
         return;
     }
-    const std::uint8_t* Source = Image;
-    if (WhollyInside(Pos, Width, Height, OriginX, OriginY)) {
-        const std::uint32_t W = Width;
-        const std::uint32_t H = Height;
-        std::uint8_t* Target = Bufr + RowStart(Pos, 0, OriginX, OriginY);
-        for (std::uint32_t y = 0; y < H; ++y, Source += W, Target += kBufferWidth) std::memcpy(Target, Source, W);
-        return;
-    }
-    for (std::uint16_t y = 0; y < Height; ++y, Source += Width) {
-        const std::int32_t Index = RowStart(Pos, y, OriginX, OriginY);
-        std::uint32_t First = 0;
-        std::uint32_t Last = 0;
-        InsideBuffer(Index, Width, First, Last);
-        if (Last > First) {
-            std::memcpy(Bufr + (static_cast<std::int64_t>(Index) + First), Source + First, Last - First);
-        }
-    }
+    WalkRows(Image, Width, Height, OriginX, OriginY, Pos, Bufr,
+             [](std::uint8_t* Target, const std::uint8_t* From, std::uint32_t Count) {
+                 std::memcpy(Target, From, Count);
+             });
 }
 
 // One nearest-colour search per palette entry, then one lookup per pixel.
