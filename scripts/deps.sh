@@ -1,18 +1,23 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that are missing: deps.sh play | test
+# Installs the Debian packages that are missing: deps.sh play | web | test
 set -euo pipefail
 play=(g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev libcli11-dev)
-test=("${play[@]}" libgtest-dev libbenchmark-dev libsdl2-image-dev xvfb xauth xdotool x11-apps imagemagick sox
+# The browser build; its tests drive Debian's Chromium through playwright-core.
+web=(emscripten binaryen nodejs python3)
+test=("${play[@]}" "${web[@]}" chromium libgtest-dev libbenchmark-dev libsdl2-image-dev xvfb xauth xdotool x11-apps imagemagick sox
       clang-14 libclang-rt-14-dev)
 case "${1:-play}" in
   play) wanted=("${play[@]}") ;;
+  web) wanted=("${play[@]}" "${web[@]}") ;;
   test) wanted=("${test[@]}") ;;
-  *) echo "usage: $0 play|test" >&2; exit 2 ;;
+  *) echo "usage: $0 play|web|test" >&2; exit 2 ;;
 esac
 missing=()
 for p in "${wanted[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
+# npm comes with some builds of nodejs; Debian's own nodejs needs the package.
+if [ "${1:-play}" != play ] && ! command -v npm >/dev/null; then missing+=(npm); fi
 [ ${#missing[@]} -eq 0 ] && exit 0
 echo "Installing: ${missing[*]}"
 sudo=()
