@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -191,5 +193,17 @@ TEST(GoldenTrace, GamesPlayExactlyAsPinned) {
                         Hex(m.screens).c_str(), Hex(m.scores).c_str());
         std::error_code ec;
         fs::remove_all(r.workdir, ec);
+    }
+}
+
+// Other hosts replay the same games and compare with the native trace: with
+// SORUK_GOLDEN_SCRIPTS=DIR the scripts are written there as NAME.txt.
+TEST(GoldenTrace, ScriptsForOtherHosts) {
+    const char* dir = std::getenv("SORUK_GOLDEN_SCRIPTS");
+    if (dir == nullptr) GTEST_SKIP() << "SORUK_GOLDEN_SCRIPTS is not set";
+    for (const auto& game : kGames) {
+        std::ofstream out(fs::path(dir) / (std::string(game.name) + ".txt"), std::ios::binary);
+        out << game.script();
+        EXPECT_TRUE(out.good()) << game.name;
     }
 }

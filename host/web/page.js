@@ -15,6 +15,7 @@ var Soruk = (function () {
     hold: input !== null && flag('hold'),
     input: input !== null,
     raw: params.get('speaker') === 'raw',
+    trace: flag('trace'),
     square: flag('square'),
     mute: flag('mute'),
   };
@@ -40,6 +41,7 @@ var Soruk = (function () {
   window.sorukTrace = [];
   window.sorukExit = undefined;
   window.sorukScoreSaves = 0;
+  window.sorukAudioState = () => (audio ? audio.state : 'none');
 
   // ---- the picture
 
@@ -55,8 +57,12 @@ var Soruk = (function () {
       canvas.width = width;
       canvas.height = height;
     }
+    // Whole device pixels from the stage's corner: a canvas at a fraction of
+    // a pixel would be resampled once more by the compositor.
     canvas.style.width = width / ratio + 'px';
     canvas.style.height = height / ratio + 'px';
+    canvas.style.left = Math.floor((box.width * ratio - width) / 2) / ratio + 'px';
+    canvas.style.top = Math.floor((box.height * ratio - height) / 2) / ratio + 'px';
     // Whole factors at or just above the target: the smooth pass only
     // shrinks a little and every pixel keeps its edges.
     const fx = Math.max(1, Math.ceil(width / W)), fy = Math.max(1, Math.ceil(height / H));
@@ -76,6 +82,7 @@ var Soruk = (function () {
   }
 
   function present(pointer) {
+    if (window.sorukFirstPictureAt === undefined) window.sorukFirstPictureAt = performance.now();
     picture.data.set(HEAPU8.subarray(pointer, pointer + W * H * 4));
     sourceContext.putImageData(picture, 0, 0);
     shown = true;
@@ -378,6 +385,8 @@ var Soruk = (function () {
   Module.onExit = (status) => { if (window.sorukExit === undefined) end(status); };
 
   let holding = false;
+  let waiting = false;  // the game waits for a typed key
+  window.sorukWaiting = () => waiting;
   window.sorukGoOn = () => { holding = false; window.sorukHeld = undefined; };
 
   function end(status) {
@@ -407,6 +416,7 @@ var Soruk = (function () {
     hold: (name) => { holding = true; window.sorukHeld = name; },
     holding: () => holding,
     ready: () => { window.sorukReadyAt = performance.now(); },
+    waiting: (w) => { waiting = w; },
     end,
   };
 })();

@@ -33,6 +33,7 @@ EM_JS(void, soruk_recording, (const char* path), { Soruk.recording(UTF8ToString(
 EM_JS(void, soruk_hold, (const char* name), { Soruk.hold(UTF8ToString(name)); });
 EM_JS(int, soruk_holding, (), { return Soruk.holding() ? 1 : 0; });
 EM_JS(void, soruk_ready, (), { Soruk.ready(); });
+EM_JS(void, soruk_waiting, (int waiting), { Soruk.waiting(waiting !== 0); });
 EM_JS(void, soruk_end, (int status), { Soruk.end(status); });
 EM_JS(char*, soruk_input_name, (), { return allocateUTF8(Soruk.inputName()); });
 // clang-format on
@@ -51,7 +52,11 @@ constexpr const char* kRecordPath = "/soruk-keys.txt";
 
 class WebHost final : public Host {
 public:
-    WebHost() : fast_(soruk_option("fast") != 0), hold_(soruk_option("hold") != 0), cone_(soruk_option("raw") == 0) {}
+    WebHost()
+        : fast_(soruk_option("fast") != 0),
+          hold_(soruk_option("hold") != 0),
+          cone_(soruk_option("raw") == 0),
+          tracing_(fast_ || soruk_option("trace") != 0) {}
 
     void Replay(Script script) { player_ = std::make_unique<ScriptPlayer>(std::move(script)); }
 
@@ -64,6 +69,10 @@ public:
         if (!ready_ && moment.waitingForKey && mode_ == 0x13) {
             ready_ = true;
             soruk_ready();
+        }
+        if (moment.waitingForKey != waiting_) {
+            waiting_ = moment.waitingForKey;
+            soruk_waiting(waiting_);
         }
         return fast_ ? PollFast(moment, screen, scanCodes) : PollLive(moment, screen, scanCodes);
     }
@@ -78,7 +87,7 @@ public:
         soruk_mode(mode);
     }
 
-    bool Tracing() const override { return fast_; }
+    bool Tracing() const override { return tracing_; }
     void Trace(std::string_view line) override { soruk_trace(line.data(), static_cast<int>(line.size())); }
 
     void Shutdown(int status) override {
@@ -242,8 +251,10 @@ private:
     const bool fast_;
     const bool hold_;
     const bool cone_;
+    const bool tracing_;
     int mode_ = 0x03;
     bool ready_ = false;
+    bool waiting_ = false;
     bool ended_ = false;
 
     std::vector<std::uint32_t> rgba_ = std::vector<std::uint32_t>(kWidth * kHeight);
