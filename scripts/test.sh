@@ -10,6 +10,11 @@ cmake --preset ci-release >/dev/null
 cmake --build --preset ci-release -j "$jobs"
 ctest --preset ci-release -j "$jobs"
 
+# The browser build, played in Debian's Chromium against the native build.
+scripts/web.sh
+(cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
+node tests/web/web_test.mjs build/web build/ci-release
+
 cmake --preset ci-debug >/dev/null
 cmake --build --preset ci-debug -j "$jobs"
 ctest --preset ci-debug -j "$jobs"

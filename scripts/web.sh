@@ -25,7 +25,7 @@ export NODE_PATH=/usr/share/nodejs
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$jobs" --target soruk_images
 
-emcmake cmake -S . -B build/web-build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+emcmake cmake -S . -B build/web-build -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel >/dev/null
 cmake --build build/web-build -j "$jobs" --target soruk
 
 out=build/web
