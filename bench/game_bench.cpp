@@ -1,5 +1,6 @@
-// The game's own work per frame on a busy level-4 frame, beside the bare
-// clear and copy of the frame buffer; and the headless game's speed.
+// The game's own frame (PlayFrame, as the level loop runs it) on a busy
+// level-4 frame, beside the bare clear and copy of the frame buffer; and the
+// headless game's speed.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -10,7 +11,6 @@
 #include <vector>
 
 #include "pc/machine.h"
-#include "soruk/frame.h"
 #include "soruk/game.h"
 #include "tests/support/run.h"
 
@@ -84,21 +84,11 @@ void ArmBusyFrame() {
     IsPlay = 1;
 }
 
-void FrameWork() {
-    GatherInput();
-    UpdateSprites();
-    CheckCollision();
-    UpdateScore();
-    ComposeFrame();
-    std::memcpy(Scrn, ScrnBuf, 64000);
-    TraceFrame();
-}
-
 void BM_BusyFrameLevel4(benchmark::State& state) {
     StartLevelFour()->tracing = false;
     for (auto _ : state) {
         ArmBusyFrame();
-        FrameWork();
+        PlayFrame();
         benchmark::ClobberMemory();
     }
 }
@@ -109,7 +99,7 @@ void BM_BusyFrameLevel4Traced(benchmark::State& state) {
     StartLevelFour()->tracing = true;
     for (auto _ : state) {
         ArmBusyFrame();
-        FrameWork();
+        PlayFrame();
         benchmark::ClobberMemory();
     }
     StartLevelFour()->tracing = false;
