@@ -26,8 +26,9 @@ public:
     bool Quit() const { return quit_; }
     // Whether F12 was pressed since the last call.
     bool TakeShotRequest();
-    // Appends the scan codes typed since the last hand-over.
-    void HandOver(std::vector<std::uint8_t>& scanCodes);
+    // Appends the scan codes typed since the last hand-over, at the start
+    // of this retrace.
+    void HandOver(std::vector<std::uint8_t>& scanCodes, std::uint64_t retrace);
 
 private:
     void OnKey(const SDL_KeyboardEvent& key, bool replaying);
