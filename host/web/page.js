@@ -382,21 +382,21 @@ var Soruk = (function () {
   }];
   Module.print = print;
   Module.printErr = (line) => { print(line); console.warn(line); };
-  Module.onExit = (status) => { if (window.sorukExit === undefined) end(status); };
+  Module.onExit = (status) => { end(); window.sorukExit = status; };
 
   let holding = false;
   let waiting = false;  // the game waits for a typed key
   window.sorukWaiting = () => waiting;
   window.sorukGoOn = () => { holding = false; window.sorukHeld = undefined; };
 
-  function end(status) {
+  function end() {
+    if (ended) return;
     ended = true;
     graphics = false;
     releaseAll();
     $('start').hidden = true;
     $('again').hidden = false;
     showPanels();
-    window.sorukExit = status;
   }
   button('again', () => location.reload());
 

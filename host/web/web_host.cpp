@@ -4,6 +4,7 @@
 // it waits, at the host's poll points.
 #include <emscripten.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,8 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "host/create.h"
+#include "host/dac.h"
 #include "host/host.h"
 #include "host/options.h"
+#include "host/pacing.h"
 #include "host/script.h"
 #include "host/speaker_synth.h"
 
@@ -34,19 +38,18 @@ EM_JS(void, soruk_hold, (const char* name), { Soruk.hold(UTF8ToString(name)); })
 EM_JS(int, soruk_holding, (), { return Soruk.holding() ? 1 : 0; });
 EM_JS(void, soruk_ready, (), { Soruk.ready(); });
 EM_JS(void, soruk_waiting, (int waiting), { Soruk.waiting(waiting !== 0); });
-EM_JS(void, soruk_end, (int status), { Soruk.end(status); });
+EM_JS(void, soruk_end, (), { Soruk.end(); });
 EM_JS(char*, soruk_input_name, (), { return allocateUTF8(Soruk.inputName()); });
 // clang-format on
 
 namespace host {
 namespace {
 
-constexpr int kWidth = 320;
-constexpr int kHeight = 200;
-constexpr double kStallMs = 100;       // this late, catching up would only race
+// This late, catching up would only race.
+constexpr double kStallMs = static_cast<double>(Pacer::kStallNs) / 1e6;
 constexpr double kFastSliceMs = 25;    // a fast replay yields to the page this often
 constexpr double kNapMs = 50;          // polling a hidden or held page
-constexpr std::uint64_t kMaxRetraces = 1000000;
+const std::uint64_t kMaxRetraces = Options{}.maxRetraces;
 constexpr const char* kInputPath = "/soruk-input.txt";
 constexpr const char* kRecordPath = "/soruk-keys.txt";
 
@@ -90,11 +93,12 @@ public:
     bool Tracing() const override { return tracing_; }
     void Trace(std::string_view line) override { soruk_trace(line.data(), static_cast<int>(line.size())); }
 
-    void Shutdown(int status) override {
+    // The page learns the exit status from the runtime's exit.
+    void Shutdown() override {
         if (ended_) return;
         ended_ = true;
         recorder_.Save(kRecordPath);
-        soruk_end(status);
+        soruk_end();
     }
 
 private:
@@ -237,14 +241,10 @@ private:
     // ---- picture
 
     void Present(const Screen& screen) {
-        std::uint32_t colour[256];
-        for (int i = 0; i < 256; ++i) {
-            const std::uint32_t r = (screen.dac[i * 3] & 63u) * 255 / 63;
-            const std::uint32_t g = (screen.dac[i * 3 + 1] & 63u) * 255 / 63;
-            const std::uint32_t b = (screen.dac[i * 3 + 2] & 63u) * 255 / 63;
-            colour[i] = 0xFF000000u | b << 16 | g << 8 | r;  // RGBA in memory order
-        }
-        for (int p = 0; p < kWidth * kHeight; ++p) rgba_[p] = colour[screen.vram[p]];
+        // A canvas takes the bytes R, G, B, A: 0xAABBGGRR on this little-endian machine.
+        std::array<std::uint32_t, 256> colour = DacArgb(screen.dac);
+        for (std::uint32_t& c : colour) c = (c & 0xFF00FF00u) | (c >> 16 & 0xFFu) | (c & 0xFFu) << 16;
+        for (int p = 0; p < kScreenBytes; ++p) rgba_[p] = colour[screen.vram[p]];
         soruk_present(reinterpret_cast<const std::uint8_t*>(rgba_.data()));
     }
 
@@ -257,7 +257,7 @@ private:
     bool waiting_ = false;
     bool ended_ = false;
 
-    std::vector<std::uint32_t> rgba_ = std::vector<std::uint32_t>(kWidth * kHeight);
+    std::vector<std::uint32_t> rgba_ = std::vector<std::uint32_t>(kScreenBytes);
 
     bool clockStarted_ = false;
     double wallStartMs_ = 0;
