@@ -41,6 +41,8 @@ var Soruk = (function () {
   window.sorukTrace = [];
   window.sorukExit = undefined;
   window.sorukScoreSaves = 0;
+  window.sorukPresents = 0;       // pictures drawn
+  window.sorukAudioGaps = 0;      // times the queued sound ran dry
   window.sorukAudioState = () => (audio ? audio.state : 'none');
 
   // ---- the picture
@@ -83,6 +85,7 @@ var Soruk = (function () {
 
   function present(pointer) {
     if (window.sorukFirstPictureAt === undefined) window.sorukFirstPictureAt = performance.now();
+    window.sorukPresents++;
     picture.data.set(HEAPU8.subarray(pointer, pointer + W * H * 4));
     sourceContext.putImageData(picture, 0, 0);
     shown = true;
@@ -214,7 +217,10 @@ var Soruk = (function () {
 
   function play(pointer, count) {
     const now = audio.currentTime;
-    if (cursor < now + 0.005 || cursor > now + 4 * LEAD) cursor = now + LEAD;
+    if (cursor < now + 0.005 || cursor > now + 4 * LEAD) {
+      if (cursor > 0 && cursor < now) window.sorukAudioGaps++;
+      cursor = now + LEAD;
+    }
     const buffer = audio.createBuffer(1, count, audio.sampleRate);
     buffer.copyToChannel(HEAPF32.subarray(pointer >> 2, (pointer >> 2) + count), 0);
     const node = audio.createBufferSource();
