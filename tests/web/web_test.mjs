@@ -173,7 +173,7 @@ for (const [query, viewport, size, check] of [
   });
 }
 
-test('keys move the archer and fire; the page neither scrolls nor lets a button take them', async () => {
+test('keys move the archer and fire; the page neither scrolls nor lets a button take them; hidden, the game stops', async () => {
   const page = await open('?trace=1');
   const last = () => page.evaluate(() => JSON.parse(window.sorukTrace[window.sorukTrace.length - 1] || 'null'));
   await page.keyboard.press('Enter');  // starts the sound only
@@ -199,6 +199,25 @@ test('keys move the archer and fire; the page neither scrolls nor lets a button 
   const shot = await last();
   assert.ok(shot.NumberOfArrows < before.NumberOfArrows, `arrows ${before.NumberOfArrows} then ${shot.NumberOfArrows}`);
   assert.equal(await page.evaluate(() => [window.scrollX, window.scrollY].join()), '0,0');
+  // A hidden page stops the game; shown again, it goes on without racing to catch up.
+  const frames = () => page.evaluate(() => window.sorukTrace.length);
+  await page.evaluate(() => {
+    Object.defineProperty(document, 'hidden', { configurable: true, get: () => true });
+    document.dispatchEvent(new Event('visibilitychange'));
+  });
+  await page.waitForTimeout(300);
+  const hidden = await frames();
+  await page.waitForTimeout(1500);
+  assert.ok(await frames() - hidden <= 1, 'the game ran on while hidden');
+  await page.evaluate(() => {
+    delete document.hidden;
+    document.dispatchEvent(new Event('visibilitychange'));
+  });
+  await until(page, (n) => window.sorukTrace.length > n + 3, hidden, 5000);
+  const resumed = await frames();
+  await page.waitForTimeout(200);
+  // 1.5 s of catching up would be more than 100 frames at once.
+  assert.ok(await frames() - resumed < 60, `${(await frames()) - resumed} frames in 0.2 s after showing again`);
   assert.equal(await page.evaluate(() => document.activeElement.tagName === 'BUTTON'), false);
   // The keys played come back as an input script.
   const [download] = await Promise.all([page.waitForEvent('download'), page.click('#record')]);
@@ -217,5 +236,17 @@ test('a missing picture shows the game\'s own Error line on the page', async () 
   assert.equal(await page.evaluate(() => window.sorukExit), 1);
   assert.match(await page.textContent('#text'), /^Error: Unable to load IMAGES\\INTRO\.PCX$/m);
   assert.equal(await page.isVisible('#text'), true);
+  await page.context().close();
+});
+
+test('a browser without WebAssembly gets a plain message', async () => {
+  const page = await open(null);
+  await page.addInitScript(() => { delete globalThis.WebAssembly; });
+  await page.goto(base);
+  assert.equal(await page.evaluate(() => typeof WebAssembly), 'undefined');
+  assert.match(await page.textContent('#text'), /runs on WebAssembly, which this browser does not offer/);
+  assert.equal(await page.isVisible('#text'), true);
+  assert.equal(await page.isVisible('#start'), false);
+  assert.deepEqual(page.problems, []);
   await page.context().close();
 });
