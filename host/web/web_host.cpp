@@ -47,8 +47,8 @@ namespace {
 
 // This late, catching up would only race.
 constexpr double kStallMs = static_cast<double>(Pacer::kStallNs) / 1e6;
-constexpr double kFastSliceMs = 25;    // a fast replay yields to the page this often
-constexpr double kNapMs = 50;          // polling a hidden or held page
+constexpr double kFastSliceMs = 25;  // a fast replay yields to the page this often
+constexpr double kNapMs = 50;        // polling a hidden or held page
 const std::uint64_t kMaxRetraces = Options{}.maxRetraces;
 constexpr const char* kInputPath = "/soruk-input.txt";
 constexpr const char* kRecordPath = "/soruk-keys.txt";
