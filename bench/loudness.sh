@@ -7,6 +7,10 @@
 # GAP=N waits N retraces between shots (default 6: as fast as the bow allows).
 set -euo pipefail
 bin=$(realpath "${1:-build/release/soruk}")
+if ! command -v ffmpeg >/dev/null; then
+  echo "loudness.sh needs Debian's ffmpeg: apt-get install ffmpeg" >&2
+  exit 1
+fi
 shots=${2:-300}
 gap=${GAP:-6}
 shift $(($# < 2 ? $# : 2))
