@@ -105,9 +105,9 @@ double IntegratedLufs(const std::vector<float>& x) {
 }
 
 // Peak of the signal between its samples too: 4 times oversampled through a
-// Kaiser-windowed sinc, in dB of full scale.
+// Kaiser-windowed sinc of 16 taps, in dB of full scale.
 double TruePeakDb(const std::vector<float>& x) {
-    constexpr int kUp = 4, kHalf = 16;
+    constexpr int kUp = 4, kHalf = 8;
     std::vector<std::vector<double>> phases(kUp, std::vector<double>(2 * kHalf));
     for (int p = 0; p < kUp; ++p)
         for (int j = 0; j < 2 * kHalf; ++j) {
