@@ -54,8 +54,10 @@ std::vector<float> Render(const std::vector<ToneSpan>& tones, bool cone, int vol
     if (tones.empty()) return out;
     const double samplesPerRetrace = kRate * 1e-9 * double(pc::kRetraceNumeratorNs) / pc::kRetraceDenominator;
     for (std::size_t i = 0; i + 1 < tones.size(); ++i) {
-        synth.SetDivisor(tones[i].hz ? static_cast<std::uint32_t>(std::lround(host::kTimerClockHz / double(tones[i].hz))) : 0);
-        const auto end = static_cast<std::size_t>(double(tones[i + 1].retrace - tones.front().retrace) * samplesPerRetrace);
+        synth.SetDivisor(
+            tones[i].hz ? static_cast<std::uint32_t>(std::lround(host::kTimerClockHz / double(tones[i].hz))) : 0);
+        const auto end =
+            static_cast<std::size_t>(double(tones[i + 1].retrace - tones.front().retrace) * samplesPerRetrace);
         const std::size_t start = out.size();
         if (end <= start) continue;
         out.resize(end);
@@ -113,9 +115,8 @@ double TruePeakDb(const std::vector<float>& x) {
         for (int j = 0; j < 2 * kHalf; ++j) {
             const double t = j - kHalf + 1 - double(p) / kUp;  // distance from the sample
             const double r = t / kHalf;
-            const double window = r * r < 1 ? std::cyl_bessel_i(0.0, 6.0 * std::sqrt(1 - r * r)) /
-                                                  std::cyl_bessel_i(0.0, 6.0)
-                                            : 0.0;
+            const double window =
+                r * r < 1 ? std::cyl_bessel_i(0.0, 6.0 * std::sqrt(1 - r * r)) / std::cyl_bessel_i(0.0, 6.0) : 0.0;
             phases[p][j] = (t == 0 ? 1.0 : std::sin(std::numbers::pi * t) / (std::numbers::pi * t)) * window;
         }
     double peak = 0;

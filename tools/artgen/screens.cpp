@@ -188,8 +188,8 @@ Canvas Briefing(int n) {
             PassMark(c, 16, 81, "3000");
             c.Fill(16, 92, 288, 1, kSteel + 6);
             Heading(c, 16, 95, "LEVEL 5", 2);
-            Lines(c, 16, 114, {"Frogs pop up and vanish.", "Beat the clock: 15 minutes!", "Each 100 points: 10 arrows!"},
-                  10);
+            Lines(c, 16, 114,
+                  {"Frogs pop up and vanish.", "Beat the clock: 15 minutes!", "Each 100 points: 10 arrows!"}, 10);
             PassMark(c, 16, 145, "1200");
             c.Paste(FrogInGameColours(), 262, 100, 2);
             break;

@@ -184,13 +184,17 @@ const std::vector<Ring> kTargetRings = {
     {10.0, kGrey, 13}, {8.1, kGrey, 3}, {6.2, kBlue, 9}, {4.3, kRed, 9}, {2.3, kGold, 11}};
 }  // namespace
 
-Canvas Target() { return RingedDisc(kTargetRings, kTargetSize, kTargetRows, kPixelAspect); }
+Canvas Target() {
+    return RingedDisc(kTargetRings, kTargetSize, kTargetRows, kPixelAspect);
+}
 
-Canvas SquarePixelTarget() { return RingedDisc(kTargetRings, kTargetSize, kTargetSize, 1.0); }
+Canvas SquarePixelTarget() {
+    return RingedDisc(kTargetRings, kTargetSize, kTargetSize, 1.0);
+}
 
 Canvas BonusTarget() {
-    Canvas c = RingedDisc({{10.0, kGold, 10}, {8.2, kGreen, 6}, {6.2, kGreen, 10}}, kTargetSize, kTargetRows,
-                          kPixelAspect);
+    Canvas c =
+        RingedDisc({{10.0, kGold, 10}, {8.2, kGreen, 6}, {6.2, kGreen, 10}}, kTargetSize, kTargetRows, kPixelAspect);
     // A bold white plus, four columns by three rows thick (as wide as each
     // other on the monitor), so it reads at a glance.
     const double midX = (kTargetSize - 1) / 2.0, midY = (kTargetRows - 1) / 2.0;
@@ -208,8 +212,7 @@ Canvas BonusTarget() {
 }
 
 Canvas PenaltyTarget() {
-    Canvas c = RingedDisc({{10.0, kGrey, 4}, {8.2, kRed, 6}, {6.5, kRed, 9}}, kTargetSize, kTargetRows,
-                          kPixelAspect);
+    Canvas c = RingedDisc({{10.0, kGrey, 4}, {8.2, kRed, 6}, {6.5, kRed, 9}}, kTargetSize, kTargetRows, kPixelAspect);
     // The skull a row shorter in the cranium than on square pixels.
     c.Art(4, 3,
           {"...KKKKKK...", "..KWWWWWWK..", ".KWWWWWWWWK.", ".KWKKWWKKWK.", ".KWKKWWKKWK.", ".KWWWKKWWWK.",
