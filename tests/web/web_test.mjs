@@ -77,7 +77,7 @@ async function replayFast(page, name) {
   return page.evaluate(() => ({ status: window.sorukExit, trace: window.sorukTrace.join('\n') }));
 }
 
-test('the page loads and shows the game with no console error; sound starts with the first key', async () => {
+test('the page loads and shows the game with no console error; sound starts with the first key; Alt+Enter is fullscreen', async () => {
   const page = await open('');
   await until(page, () => window.sorukFirstPictureAt !== undefined);
   assert.equal(await page.isVisible('#start'), true);
@@ -85,6 +85,11 @@ test('the page loads and shows the game with no console error; sound starts with
   await page.keyboard.press('KeyA');
   await until(page, () => window.sorukAudioState() === 'running', null, 10000);
   assert.equal(await page.isVisible('#start'), false);
+  // Alt+Enter is the page's: fullscreen and back.
+  await page.keyboard.press('Alt+Enter');
+  await until(page, () => document.fullscreenElement && document.fullscreenElement.id === 'stage', null, 10000);
+  await page.keyboard.press('Alt+Enter');
+  await until(page, () => !document.fullscreenElement, null, 10000);
   // The speaker is rendered and queued while the presentation plays.
   await page.waitForTimeout(500);
   assert.deepEqual(page.problems, []);
@@ -106,7 +111,7 @@ for (const game of games) {
   });
 }
 
-test('the score file survives a reload and downloads byte for byte', async () => {
+test('the score file survives a reload and downloads byte for byte; a loaded one replaces it', async () => {
   const game = games.find((g) => g.startsWith('FiveLevels'));
   const expected = nativeRun(game);
   assert.ok(expected.scores && expected.scores.length === 5 * 242);
@@ -119,6 +124,16 @@ test('the score file survives a reload and downloads byte for byte', async () =>
   const bytes = fs.readFileSync(await download.path());
   assert.equal(download.suggestedFilename(), 'SORUK.SCR');
   assert.ok(bytes.equals(expected.scores), 'the downloaded file differs from the native one');
+  // A file loaded with the button replaces it, and the game starts again with it.
+  const other = nativeRun(games.find((g) => g.startsWith('LevelFive')));
+  assert.ok(other.scores && !other.scores.equals(expected.scores));
+  const loadedFile = path.join(work, 'loaded.SCR');
+  fs.writeFileSync(loadedFile, other.scores);
+  await page.evaluate(() => { window.beforeLoading = true; });
+  await page.setInputFiles('#score-file', loadedFile);
+  await until(page, () => window.beforeLoading === undefined && window.sorukFirstPictureAt !== undefined);
+  const [again] = await Promise.all([page.waitForEvent('download'), page.click('#save-scores')]);
+  assert.ok(fs.readFileSync(await again.path()).equals(other.scores), 'the loaded file did not come back');
   await page.context().close();
 });
 
