@@ -13,12 +13,11 @@
 #include "pc/font.h"
 #include "pc/pc.h"
 #include "soruk/game.h"
-#include "tests/support/run.h"
 #include "tests/support/fake_host.h"
+#include "tests/support/run.h"
 
 namespace fs = std::filesystem;
 using soruk_test::PowerOnTestMachine;
-
 
 namespace {
 // Feeds bytes to the game's handler as interrupts.
@@ -93,13 +92,30 @@ struct AssertionCase {
 
 TEST(GameKeyboard, MisuseEndsWithTheAssertion) {
     const AssertionCase cases[] = {
-        {"install twice", [] { SetButtonKeysMode(); SetButtonKeysMode(); },
+        {"install twice",
+         [] {
+             SetButtonKeysMode();
+             SetButtonKeysMode();
+         },
          "KeyboardStateFlag == OLD_HANDLER, file ..\\\\ENGINE\\\\KEYBOARD, line 53"},
-        {"remove twice", [] { SetNormalKeysMode(); }, "KeyboardStateFlag == NEW_HANDLER, file ..\\\\ENGINE\\\\KEYBOARD, line 72"},
-        {"code 128", [] { SetButtonKeysMode(); GetKeyState(128); }, "ScanCode < 128, file ..\\\\ENGINE\\\\KEYBOARD, line 86"},
-        {"read uninstalled", [] { GetKeyState(1); }, "KeyboardStateFlag == NEW_HANDLER, file ..\\\\ENGINE\\\\KEYBOARD, line 87"},
-        {"true code 128", [] { SetButtonKeysMode(); GetTrueKeyState(200); }, "ScanCode < 128, file ..\\\\ENGINE\\\\KEYBOARD, line 106"},
-        {"true uninstalled", [] { GetTrueKeyState(1); }, "KeyboardStateFlag == NEW_HANDLER, file ..\\\\ENGINE\\\\KEYBOARD, line 107"},
+        {"remove twice", [] { SetNormalKeysMode(); },
+         "KeyboardStateFlag == NEW_HANDLER, file ..\\\\ENGINE\\\\KEYBOARD, line 72"},
+        {"code 128",
+         [] {
+             SetButtonKeysMode();
+             GetKeyState(128);
+         },
+         "ScanCode < 128, file ..\\\\ENGINE\\\\KEYBOARD, line 86"},
+        {"read uninstalled", [] { GetKeyState(1); },
+         "KeyboardStateFlag == NEW_HANDLER, file ..\\\\ENGINE\\\\KEYBOARD, line 87"},
+        {"true code 128",
+         [] {
+             SetButtonKeysMode();
+             GetTrueKeyState(200);
+         },
+         "ScanCode < 128, file ..\\\\ENGINE\\\\KEYBOARD, line 106"},
+        {"true uninstalled", [] { GetTrueKeyState(1); },
+         "KeyboardStateFlag == NEW_HANDLER, file ..\\\\ENGINE\\\\KEYBOARD, line 107"},
         // The code is tested before the state.
         {"code first", [] { GetKeyState(128); }, "ScanCode < 128, file ..\\\\ENGINE\\\\KEYBOARD, line 86"},
     };

@@ -10,16 +10,15 @@
 #include "engine/32bit.h"
 #include "engine/keyboard.h"
 #include "host/headless/headless_host.h"
+#include "host/script.h"
 #include "pc/font.h"
 #include "pc/pc.h"
 #include "soruk/game.h"
-#include "tests/support/run.h"
 #include "tests/support/fake_host.h"
-#include "host/script.h"
+#include "tests/support/run.h"
 
 namespace fs = std::filesystem;
 using soruk_test::PowerOnTestMachine;
-
 
 TEST(Script, BadLinesAreRefusedWithTheirNumber) {
     const struct {
@@ -70,14 +69,14 @@ TEST(ScriptRecorder, KeysThatWentInDuringGetchWaitForGetchAgain) {
     // A wait ends at a retrace start; a key typed into a getch wait later in
     // that retrace must meet the program in getch again on replay.
     host::ScriptRecorder r;
-    r.Key(0, 0x1C);         // at the first poll point: no wait
-    r.Key(4, 0x9C, true);   // in getch, retrace 4
-    r.Key(4, 0x39, true);   // the same wait: one "until getch" is enough
-    r.Key(5, 0xE0);         // an extended key: E0h is not a key of its own
+    r.Key(0, 0x1C);        // at the first poll point: no wait
+    r.Key(4, 0x9C, true);  // in getch, retrace 4
+    r.Key(4, 0x39, true);  // the same wait: one "until getch" is enough
+    r.Key(5, 0xE0);        // an extended key: E0h is not a key of its own
     r.Key(5, 0x4B);
     r.Key(5, 0xE0);
-    r.Key(5, 0xC7);         // Home has no name and is left out
-    r.Key(7, 0x58, true);   // F12 neither
+    r.Key(5, 0xC7);        // Home has no name and is left out
+    r.Key(7, 0x58, true);  // F12 neither
     r.Key(7, 0xB9, true);
     const std::string dir = soruk_test::TempDir();
     ASSERT_TRUE(r.Save(dir + "/r.script"));
@@ -87,4 +86,3 @@ TEST(ScriptRecorder, KeysThatWentInDuringGetchWaitForGetchAgain) {
               "wait 2\nuntil getch\nup space\n");
     EXPECT_FALSE(r.Save(dir + "/no/such/dir/r.script"));
 }
-

@@ -57,7 +57,9 @@ std::vector<double> Spectrum(const std::vector<float>& x) {
     return p;
 }
 
-double BinHz(std::size_t bin) { return double(bin) * kRate / double(kN); }
+double BinHz(std::size_t bin) {
+    return double(bin) * kRate / double(kN);
+}
 
 // Power within a few bins of a frequency (the window's main lobe is 8 wide).
 double PowerNear(const std::vector<double>& p, double hz) {
@@ -68,7 +70,9 @@ double PowerNear(const std::vector<double>& p, double hz) {
     return sum;
 }
 
-double Db(double ratio) { return 10 * std::log10(ratio); }
+double Db(double ratio) {
+    return 10 * std::log10(ratio);
+}
 
 TEST(SpeakerSynth, StrongestFrequencyIsTheTimersTone) {
     // Divisors the game's tones give: low, middle, the arrow's start, near the top.
@@ -124,7 +128,7 @@ TEST(SpeakerSynth, SilentWhenOffOrAtVolumeZeroOrAboveHearing) {
         bool cone;
         int volume;
     } cases[] = {
-        {"off, raw", 0, false, 100},   {"off, cone", 0, true, 100},       {"volume 0, raw", 1193, false, 0},
+        {"off, raw", 0, false, 100},       {"off, cone", 0, true, 100},    {"volume 0, raw", 1193, false, 0},
         {"volume 0, cone", 1193, true, 0}, {"ultrasound", 40, false, 100}, {"ultrasound, cone", 40, true, 100},
     };
     for (const Case& c : cases) {
@@ -162,9 +166,7 @@ TEST(SpeakerSynth, SameDivisorAgainDoesNotRestartTheWave) {
 TEST(SpeakerSynth, ConeFollowsASmallSpeaker) {
     const auto highPass = host::Biquad::HighPass(120, std::numbers::sqrt2 / 2, kRate);
     const auto lowPass = host::Biquad::LowPass(4300, std::numbers::sqrt2 / 2, kRate);
-    const auto gainDb = [&](double hz) {
-        return 20 * std::log10(highPass.Gain(hz, kRate) * lowPass.Gain(hz, kRate));
-    };
+    const auto gainDb = [&](double hz) { return 20 * std::log10(highPass.Gain(hz, kRate) * lowPass.Gain(hz, kRate)); };
     EXPECT_NEAR(gainDb(1000), 0.0, 0.5);
     EXPECT_NEAR(gainDb(120), -3.0, 0.5);
     EXPECT_NEAR(gainDb(4300), -3.0, 0.5);

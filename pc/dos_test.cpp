@@ -13,12 +13,11 @@
 #include "pc/font.h"
 #include "pc/pc.h"
 #include "soruk/game.h"
-#include "tests/support/run.h"
 #include "tests/support/fake_host.h"
+#include "tests/support/run.h"
 
 namespace fs = std::filesystem;
 using soruk_test::PowerOnTestMachine;
-
 
 TEST(Dos, RandIsTheStandardSampleStartingFromOne) {
     PowerOnTestMachine();

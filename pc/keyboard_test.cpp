@@ -13,15 +13,15 @@
 #include "pc/font.h"
 #include "pc/pc.h"
 #include "soruk/game.h"
-#include "tests/support/run.h"
 #include "tests/support/fake_host.h"
+#include "tests/support/run.h"
 
 namespace fs = std::filesystem;
 using soruk_test::PowerOnTestMachine;
 
-
 TEST(Keyboard, SystemHandlerTypesCharacters) {
-    std::deque<std::uint8_t> keys = {0x2A, 0x1E, 0xAA, 0x9E, 0x1E, 0x9E, 0xE0, 0x4B, 0xE0, 0xCB, 0x3B, 0xBB, 0x39, 0x1C};
+    std::deque<std::uint8_t> keys = {0x2A, 0x1E, 0xAA, 0x9E, 0x1E, 0x9E, 0xE0,
+                                     0x4B, 0xE0, 0xCB, 0x3B, 0xBB, 0x39, 0x1C};
     PowerOnTestMachine(&keys);
     EXPECT_EQ(pc::getch(), 'A');
     EXPECT_EQ(pc::getch(), 'a');

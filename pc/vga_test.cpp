@@ -13,20 +13,19 @@
 #include "pc/font.h"
 #include "pc/pc.h"
 #include "soruk/game.h"
-#include "tests/support/run.h"
 #include "tests/support/fake_host.h"
+#include "tests/support/run.h"
 
 namespace fs = std::filesystem;
 using soruk_test::PowerOnTestMachine;
-
 
 TEST(Vga, ModeThirteenLoadsTheDefaultPalette) {
     PowerOnTestMachine();
     SetVideo(0x13);
     const std::uint8_t* dac = pc::Dac();
     const std::uint8_t expect[][4] = {
-        {0, 0, 0, 0}, {3, 0, 42, 42}, {6, 42, 21, 0}, {15, 63, 63, 63}, {16, 0, 0, 0}, {31, 63, 63, 63},
-        {32, 0, 0, 63}, {36, 63, 0, 63}, {40, 63, 0, 0}, {44, 63, 63, 0}, {48, 0, 63, 0}, {52, 0, 63, 63},
+        {0, 0, 0, 0},     {3, 0, 42, 42},  {6, 42, 21, 0},  {15, 63, 63, 63},  {16, 0, 0, 0},  {31, 63, 63, 63},
+        {32, 0, 0, 63},   {36, 63, 0, 63}, {40, 63, 0, 0},  {44, 63, 63, 0},   {48, 0, 63, 0}, {52, 0, 63, 63},
         {56, 31, 31, 63}, {104, 0, 0, 28}, {176, 0, 0, 16}, {247, 11, 12, 16}, {248, 0, 0, 0}, {255, 0, 0, 0}};
     for (const auto& e : expect) {
         SCOPED_TRACE(int(e[0]));

@@ -13,15 +13,15 @@
 #include "pc/font.h"
 #include "pc/pc.h"
 #include "soruk/game.h"
-#include "tests/support/run.h"
 #include "tests/support/fake_host.h"
+#include "tests/support/run.h"
 
 namespace fs = std::filesystem;
 using soruk_test::PowerOnTestMachine;
 
-
 TEST(Program, EscEndsTheGame) {
-    const auto r = soruk_test::RunGame("until getch\ntap enter\nuntil getch\ntap space\nuntil play\nwait 10\ntap esc\n");
+    const auto r =
+        soruk_test::RunGame("until getch\ntap enter\nuntil getch\ntap space\nuntil play\nwait 10\ntap esc\n");
     EXPECT_EQ(r.status, 0) << r.err;
 }
 

@@ -302,7 +302,8 @@ TEST_F(SdlHostTest, RecordedKeysReplayAtTheSameRetraces) {
     }
     EXPECT_TRUE(player.Finished());
     using Log = std::vector<std::pair<std::uint64_t, Bytes>>;
-    EXPECT_EQ(live, (Log{{5, {0xE0, 0x4D}}, {9, {0x39, 0xE0, 0x47, 0xE0, 0xCD}}, {10, {0xB9, 0xE0, 0xC7}}, {12, {0x01}}}));
+    EXPECT_EQ(live,
+              (Log{{5, {0xE0, 0x4D}}, {9, {0x39, 0xE0, 0x47, 0xE0, 0xCD}}, {10, {0xB9, 0xE0, 0xC7}}, {12, {0x01}}}));
     EXPECT_EQ(replayed, (Log{{5, {0xE0, 0x4D}}, {9, {0x39, 0xE0, 0xCD}}, {10, {0xB9}}, {12, {0x01}}}))
         << soruk_test::ReadFile(options_.record);
 }
