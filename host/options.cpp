@@ -12,9 +12,10 @@ namespace host {
 
 std::optional<Options> ParseOptions(int argc, char** argv, int& status) {
     Options o;
-    CLI::App app{"SORUK - an archery arcade game for the VGA.\n"
-                 "Left/Right move the archer, Space shoots, S turns the sound on and off, Esc quits.",
-                 "soruk"};
+    CLI::App app{
+        "SORUK - an archery arcade game for the VGA.\n"
+        "Left/Right move the archer, Space shoots, S turns the sound on and off, Esc quits.",
+        "soruk"};
     app.set_version_flag("--version", std::string("soruk ") + SORUK_VERSION);
     app.add_flag("--fullscreen", o.fullscreen, "Start in desktop fullscreen (Alt+Enter toggles)");
     app.add_option("--scale", o.scale, "Window of N x 320 by N x 240 pixels (default 960 x 720)")

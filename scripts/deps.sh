@@ -4,8 +4,8 @@ set -euo pipefail
 play=(g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev libcli11-dev)
 # The browser build; its tests drive Debian's Chromium through playwright-core.
 web=(emscripten binaryen nodejs python3)
-test=("${play[@]}" "${web[@]}" chromium libgtest-dev libbenchmark-dev libsdl2-image-dev xvfb xauth xdotool x11-apps imagemagick sox
-      clang-14 libclang-rt-14-dev)
+test=("${play[@]}" "${web[@]}" chromium libgtest-dev libbenchmark-dev libsdl2-image-dev xvfb xauth xdotool x11-apps
+      imagemagick sox clang-14 libclang-rt-14-dev clang-format-14)
 case "${1:-play}" in
   play) wanted=("${play[@]}") ;;
   web) wanted=("${play[@]}" "${web[@]}") ;;

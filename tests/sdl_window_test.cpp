@@ -16,7 +16,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool Installed(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
+bool Installed(const char* tool) {
+    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
 
 struct Rgb {
     int width = 0, height = 0;
