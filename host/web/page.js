@@ -244,24 +244,34 @@ var Soruk = (function () {
       }
       request.onupgradeneeded = () => request.result.createObjectStore('files');
       request.onsuccess = () => resolve(request.result);
-      request.onerror = () => resolve(null);
+      request.onerror = request.onblocked = () => resolve(null);
+      // A browser that never answers must not keep the game from starting.
+      setTimeout(() => resolve(null), 3000);
     });
   }
   function stored(name) {
     return new Promise((resolve) => {
       if (!database) return resolve(null);
-      const get = database.transaction('files').objectStore('files').get(name);
-      get.onsuccess = () => resolve(get.result instanceof Uint8Array ? get.result : null);
-      get.onerror = () => resolve(null);
+      try {
+        const get = database.transaction('files').objectStore('files').get(name);
+        get.onsuccess = () => resolve(get.result instanceof Uint8Array ? get.result : null);
+        get.onerror = () => resolve(null);
+      } catch (e) {
+        resolve(null);
+      }
     });
   }
   function store(name, bytes) {
     return new Promise((resolve) => {
       if (!database) return resolve(false);
-      const t = database.transaction('files', 'readwrite');
-      t.objectStore('files').put(bytes, name);
-      t.oncomplete = () => resolve(true);
-      t.onerror = t.onabort = () => resolve(false);
+      try {
+        const t = database.transaction('files', 'readwrite');
+        t.objectStore('files').put(bytes, name);
+        t.oncomplete = () => resolve(true);
+        t.onerror = t.onabort = () => resolve(false);
+      } catch (e) {
+        resolve(false);
+      }
     });
   }
   function scoreBytes() {
@@ -273,7 +283,11 @@ var Soruk = (function () {
   }
   function saveScores() {
     const bytes = scoreBytes();
-    if (bytes) store(SCORES, bytes).then((ok) => { if (ok) window.sorukScoreSaves++; });
+    if (!bytes) return;
+    store(SCORES, bytes).then((ok) => {
+      if (ok) window.sorukScoreSaves++;
+      else note('This browser keeps no files for the page: download the scores to keep them.');
+    });
   }
 
   // ---- files
