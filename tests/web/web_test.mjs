@@ -77,7 +77,7 @@ async function replayFast(page, name) {
   return page.evaluate(() => ({ status: window.sorukExit, trace: window.sorukTrace.join('\n') }));
 }
 
-test('the page loads and shows the game with no console error; sound starts with the first key; Alt+Enter is fullscreen', async () => {
+test('the page loads and shows the game with no console error; sound starts with the first key and stops when muted; Alt+Enter is fullscreen', async () => {
   const page = await open('');
   await until(page, () => window.sorukFirstPictureAt !== undefined);
   assert.equal(await page.isVisible('#start'), true);
@@ -90,8 +90,20 @@ test('the page loads and shows the game with no console error; sound starts with
   await until(page, () => document.fullscreenElement && document.fullscreenElement.id === 'stage', null, 10000);
   await page.keyboard.press('Alt+Enter');
   await until(page, () => !document.fullscreenElement, null, 10000);
-  // The speaker is rendered and queued while the presentation plays.
+  // The speaker is rendered and queued while the presentation plays; muted, nothing is.
+  await page.evaluate(() => {
+    const play = Soruk.audio;
+    window.blocks = 0;
+    Soruk.audio = (pointer, count) => { window.blocks++; play(pointer, count); };
+  });
+  await until(page, () => window.blocks > 10, null, 10000);
+  await page.click('#mute');
+  await page.waitForTimeout(200);
+  const muted = await page.evaluate(() => window.blocks);
   await page.waitForTimeout(500);
+  assert.equal(await page.evaluate(() => window.blocks), muted);
+  await page.click('#mute');
+  await until(page, (n) => window.blocks > n + 10, muted, 10000);
   assert.deepEqual(page.problems, []);
   await page.context().close();
 });
