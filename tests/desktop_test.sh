@@ -2,32 +2,39 @@
 # The installed menu entry, icons, AppStream description and manual page pass
 # their validators, and the entry's command keeps the scores in the player's
 # data directory while a game started from a terminal keeps them where it runs.
-#   desktop_test.sh BUILD_DIR      (installs into a temporary prefix)
-#   desktop_test.sh --installed    (the package installed in /usr)
+#   desktop_test.sh BUILD_DIR        both, on a temporary install of the build
+#   desktop_test.sh --files ROOT     the validators on a tree holding usr/ (an unpacked package)
+#   desktop_test.sh --installed      the command of the entry installed in /usr
 set -euo pipefail
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-if [ "$1" = --installed ]; then
-  prefix=/usr
-else
-  prefix=$tmp/prefix
-  cmake --install "$1" --prefix "$prefix" >/dev/null
-fi
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+validate() {
+  local prefix=$1 entry size icon man_page warnings
+  entry=$(ls "$prefix"/share/applications/*.desktop)
+  desktop-file-validate "$entry" || fail "desktop-file-validate $entry"
+  appstreamcli validate --no-net --pedantic "$prefix"/share/metainfo/*.metainfo.xml >"$tmp/appstream" ||
+    { cat "$tmp/appstream"; fail "appstreamcli validate"; }
+  man_page=$(ls "$prefix"/share/man/man6/soruk.6*)
+  warnings=$(MANWIDTH=80 man --warnings -l "$man_page" 2>&1 >/dev/null)
+  [ -z "$warnings" ] || fail "man --warnings: $warnings"
+  for size in 16 22 24 32 48 64 128 256; do
+    icon=$prefix/share/icons/hicolor/${size}x${size}/apps/soruk.png
+    [ -f "$icon" ] || fail "no $icon"
+    file "$icon" | grep -q "PNG image data, $size x $size" || fail "$icon: $(file -b "$icon")"
+  done
+  grep -qx 'Icon=soruk' "$entry" || fail "the entry names another icon"
+}
+
+case $1 in
+  --files) validate "$2/usr"; echo "menu entry, description, manual and icons: ok"; exit 0 ;;
+  --installed) prefix=/usr ;;
+  *) prefix=$tmp/prefix
+     cmake --install "$1" --prefix "$prefix" >/dev/null
+     validate "$prefix" ;;
+esac
 entry=$(ls "$prefix"/share/applications/*.desktop)
-desktop-file-validate "$entry" || fail "desktop-file-validate $entry"
-appstreamcli validate --no-net --pedantic "$prefix"/share/metainfo/*.metainfo.xml >"$tmp/appstream" ||
-  { cat "$tmp/appstream"; fail "appstreamcli validate"; }
-man_page=$(ls "$prefix"/share/man/man6/soruk.6*)
-warnings=$(MANWIDTH=80 man --warnings -l "$man_page" 2>&1 >/dev/null)
-[ -z "$warnings" ] || fail "man --warnings: $warnings"
-for size in 16 22 24 32 48 64 128 256; do
-  icon=$prefix/share/icons/hicolor/${size}x${size}/apps/soruk.png
-  [ -f "$icon" ] || fail "no $icon"
-  file "$icon" | grep -q "PNG image data, $size x $size" || fail "$icon: $(file -b "$icon")"
-done
-grep -qx 'Icon=soruk' "$entry" || fail "the entry names another icon"
 
 # The entry's command as the desktop runs it (no field codes), then headless.
 exec_line=$(sed -n 's/^Exec=//p' "$entry")
