@@ -35,7 +35,7 @@ unmount_all() {
 cleanup() {
   unmount_all
   if awk -v w="$work/" 'index($5, w) == 1 {found = 1} END {exit !found}' /proc/self/mountinfo; then
-    echo "fresh Debian 12 stage: mounts under $work remain; not removing it" >&2
+    echo "fresh Debian 12 stage: mounts under $work remain; it is not removed" >&2
     return
   fi
   rm -rf --one-file-system "$work"
@@ -43,18 +43,23 @@ cleanup() {
 trap cleanup EXIT
 
 SECONDS=0
-step() {  # step NAME COMMAND...: runs it, prints its time, fails the stage if it fails
-  local name=$1 start=$SECONDS status
+steps=0
+step() {  # step NAME COMMAND...: runs it, prints its time; a failing step shows its output and fails the stage
+  local name=$1 start=$SECONDS status log
   shift
-  echo "== fresh Debian 12: $name"
+  steps=$((steps + 1))
+  log=$work/step-$steps.log
   # Not under || : set -e must hold inside the step's functions.
   set +e
-  (set -e; "$@")
+  (set -e; "$@") >"$log" 2>&1
   status=$?
   set -e
-  printf '== fresh Debian 12: %s: %s after %d s\n' "$name" "$([ $status -eq 0 ] && echo ok || echo "FAILED ($status)")" \
-    $((SECONDS - start))
-  [ $status -eq 0 ] || exit 1
+  if [ $status -ne 0 ]; then
+    tail -n 80 "$log"
+    printf 'fresh Debian 12 | %-52s FAILED (status %d) after %d s\n' "$name" $status $((SECONDS - start))
+    exit 1
+  fi
+  printf 'fresh Debian 12 | %-52s ok %4d s\n' "$name" $((SECONDS - start))
 }
 
 mirror=$(grep -h '^URIs:' /etc/apt/sources.list.d/*.sources 2>/dev/null | head -n 1 | awk '{print $2}')
@@ -64,8 +69,7 @@ case $mirror in https:*) include=git,ca-certificates ;; esac
 
 make_root() {  # make_root DIR: a minbase Debian 12 that reaches this machine's archive, as this machine does
   local r=$1
-  debootstrap --variant=minbase --include="$include" bookworm "$r" "$mirror" >"$work/debootstrap.log" 2>&1 ||
-    { tail -n 20 "$work/debootstrap.log"; return 1; }
+  debootstrap --variant=minbase --include="$include" bookworm "$r" "$mirror"
   rm -f "$r/etc/apt/sources.list"
   cp /etc/apt/sources.list.d/*.sources "$r/etc/apt/sources.list.d/" 2>/dev/null ||
     cp /etc/apt/sources.list "$r/etc/apt/"
@@ -130,4 +134,4 @@ step "the installed game headless" in_root "$clean_root" 'cd /root && /usr/games
 step "the installed game in a window (dummy drivers)" in_root "$clean_root" \
   'cd /root && /usr/games/soruk --input intro.script'
 step "the menu entry's command and the score file" in_root "$clean_root" '/root/desktop_test.sh --installed'
-echo "fresh Debian 12 stage: all steps passed in ${SECONDS} s"
+printf 'fresh Debian 12 | %-52s ok %4d s\n' "every step" $SECONDS
