@@ -56,10 +56,10 @@ step() {  # step NAME COMMAND...: runs it, prints its time; a failing step shows
   set -e
   if [ $status -ne 0 ]; then
     tail -n 80 "$log"
-    printf 'fresh Debian 12 | %-52s FAILED (status %d) after %d s\n' "$name" $status $((SECONDS - start))
+    printf 'fresh Debian 12 | %-56s FAILED (status %d) after %d s\n' "$name" $status $((SECONDS - start))
     exit 1
   fi
-  printf 'fresh Debian 12 | %-52s ok %4d s\n' "$name" $((SECONDS - start))
+  printf 'fresh Debian 12 | %-56s ok %4d s\n' "$name" $((SECONDS - start))
 }
 
 mirror=$(grep -h '^URIs:' /etc/apt/sources.list.d/*.sources 2>/dev/null | head -n 1 | awk '{print $2}')
@@ -119,7 +119,7 @@ step "the built game headless from a script" in_root "$build_root" '
   grep -q "\"Level\":1,.*\"NumberOfArrows\":498" trace.jsonl'
 step "scripts/package.sh" in_root "$build_root" 'cd /root/soruk && scripts/package.sh'
 deb=$(ls "$build_root"/root/soruk/soruk_*_*.deb)
-step "lintian $(basename "$deb")" lintian --fail-on error "$deb"
+step "lintian $(basename "$deb") (no error, no warning)" lintian --fail-on error,warning "$deb"
 step "the package's menu entry, description, manual and icons" bash -ec "
   dpkg-deb -x '$deb' '$work/unpacked'
   tests/desktop_test.sh --files '$work/unpacked'"
@@ -129,9 +129,12 @@ cp "$deb" "$clean_root/root/"
 printf '%s' "$script" >"$clean_root/root/intro.script"
 cp tests/desktop_test.sh "$clean_root/root/"
 step "apt-get install ./$(basename "$deb")" in_root "$clean_root" "
-  cd /root && apt-get update -qq && apt-get install -y -qq --no-install-recommends ./$(basename "$deb") >/dev/null"
+  cd /root && dpkg-query -W -f '\${Package}\n' | sort >before
+  apt-get update -qq && apt-get install -y -qq --no-install-recommends ./$(basename "$deb")
+  dpkg-query -W -f '\${Package}\n' | sort | comm -13 before - >pulled"
+echo "fresh Debian 12 | the package pulled in: $(tr '\n' ' ' <"$clean_root/root/pulled")"
 step "the installed game headless" in_root "$clean_root" 'cd /root && /usr/games/soruk --headless --input intro.script'
 step "the installed game in a window (dummy drivers)" in_root "$clean_root" \
   'cd /root && /usr/games/soruk --input intro.script'
 step "the menu entry's command and the score file" in_root "$clean_root" '/root/desktop_test.sh --installed'
-printf 'fresh Debian 12 | %-52s ok %4d s\n' "every step" $SECONDS
+printf 'fresh Debian 12 | %-56s ok %4d s\n' "every step" $SECONDS
