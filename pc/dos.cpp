@@ -97,9 +97,11 @@ void farfree(void* block) {
 }
 
 void FailAllocation(std::uint64_t nth) { failAt = nth; }
-
-void SetFilesDirectory(const std::string& dir) { filesDir = dir; }
 std::uint64_t LiveAllocations() { return live; }
+
+void SetFilesDirectory(const std::string& dir) {
+    filesDir = dir;
+}
 
 std::string HostPath(const char* dosName) {
     std::vector<std::string> parts;
