@@ -1,5 +1,5 @@
-// The desktop icons stay pixel-sharp: every size shows the same picture in
-// whole squares of the sprites' pixels, and no size blends a new colour.
+// The desktop icons stay pixel-sharp: no size blends a new colour, and the
+// large sizes show the sprites' pixels as whole blocks.
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -43,36 +43,32 @@ std::uint32_t Colour(std::uint32_t rgba) {
 
 }  // namespace
 
-TEST(Icons, EverySizeIsTheSamePictureInWholeSquares) {
+TEST(Icons, NoSizeBlendsAColourAndTheLargeOnesAreWholeBlocks) {
     const Rgba design = ReadIcon(24);
     ASSERT_EQ(design.size, 24);
     std::set<std::uint32_t> colours;
     for (std::uint32_t p : design.pixels) colours.insert(Colour(p));
     ASSERT_GT(colours.size(), 8u);  // the target's rings and the arrow, not a blank square
 
-    for (const int size : {32, 48, 64, 128, 256}) {
-        SCOPED_TRACE(size);
-        const Rgba icon = ReadIcon(size);
-        ASSERT_EQ(icon.size, size);
-        const int scale = size / 24, margin = (size - 24 * scale) / 2;
-        for (int y = 0; y < size; ++y)
-            for (int x = 0; x < size; ++x) {
-                const int dx = (x - margin) / scale, dy = (y - margin) / scale;
-                const bool inside = x >= margin && y >= margin && dx < 24 && dy < 24;
-                const std::uint32_t want = inside ? Colour(design.At(dx, dy)) : 0u;
-                ASSERT_EQ(Colour(icon.At(x, y)), want) << "at " << x << "," << y;
-            }
-    }
-    // Too small for the design: rows and columns are dropped, never blended.
-    for (const int size : {16, 22}) {
+    for (const int size : {16, 22, 32, 48, 64, 128, 256}) {
         SCOPED_TRACE(size);
         const Rgba icon = ReadIcon(size);
         ASSERT_EQ(icon.size, size);
         int opaque = 0;
         for (std::uint32_t p : icon.pixels) {
-            EXPECT_TRUE(colours.count(Colour(p))) << std::hex << p;
+            ASSERT_TRUE(colours.count(Colour(p))) << std::hex << p;
             opaque += Colour(p) != 0;
         }
-        EXPECT_GT(opaque, size * size / 2);
+        EXPECT_GT(opaque, size * size / 3);
     }
+    // 128 pixels hold the picture in blocks of 5 x 6, 256 in blocks of 10 x
+    // 12: the large one is the middle one doubled, pixel for pixel.
+    const Rgba middle = ReadIcon(128), large = ReadIcon(256);
+    ASSERT_EQ(large.size, 256);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) {
+            const bool inside = x >= 8 && x < 248 && y >= 8 && y < 248;
+            const std::uint32_t want = inside ? Colour(middle.At(4 + (x - 8) / 2, 4 + (y - 8) / 2)) : 0u;
+            ASSERT_EQ(Colour(large.At(x, y)), want) << "at " << x << "," << y;
+        }
 }

@@ -1,10 +1,11 @@
 // soruk_icons DIR: the desktop icon in the hicolor sizes, painted from the
 // game's own target and arrow and written as DIR/NxN/apps/soruk.png.
 //
-// Every size shows the sprites' pixels as whole squares (nearest neighbour,
-// whole-number scales), so the icon stays as sharp as the game's screen.
+// Every size shows the sprites' pixels by nearest neighbour, so the icon stays
+// as sharp as the game's screen.
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <filesystem>
@@ -15,36 +16,35 @@
 
 namespace {
 
-// An arrow that has just struck the bull's-eye, on a square of side `side`.
-art::Canvas Struck(int side, int arrowTop) {
-    art::Canvas c(side, side);
+// An arrow that has just struck the target, on a canvas of width x height,
+// the arrow's fletching on the bottom row.
+art::Canvas Struck(int width, int height) {
+    art::Canvas c(width, height);
     const art::Canvas target = art::Target();
     const art::Canvas arrow = art::Arrow();
-    const int tx = (side - target.Width()) / 2;
+    const int tx = (width - target.Width()) / 2;
     c.Paste(target, tx, 0);
-    c.Paste(arrow, tx + (target.Width() - arrow.Width()) / 2, arrowTop);
+    c.Paste(arrow, tx + (target.Width() - arrow.Width()) / 2, height - arrow.Height());
     return c;
 }
 
-// The picture for an icon of `size` pixels: the largest whole-number scale of
-// a design that fits, centred on a transparent square.
+// The picture for an icon of `size` pixels, centred on a transparent square.
+// The sprites are drawn for the 4:3 monitor, whose pixels are 6/5 as tall as
+// wide, and the icon shows them so: whole columns of the same width, and rows
+// that are whole blocks where the size allows (128 and 256 pixels) and
+// otherwise differ by one pixel at most. Nothing is blended.
 art::Canvas IconPicture(int size) {
-    art::Canvas design = size >= 24 ? Struck(24, 7) : Struck(size, size - art::Arrow().Height() - 1);
-    if (size < art::kTargetSize) {
-        // Too small for the target itself: the columns and rows the size
-        // cannot hold are dropped whole, as evenly on both sides as they
-        // fall, so no pixel is blended.
-        const art::Canvas target = art::Target();
-        const auto from = [size](int i, int whole) { return (2 * i + 1) * whole / (2 * size); };
-        design = art::Canvas(size, size);
-        for (int y = 0; y < size; ++y)
-            for (int x = 0; x < size; ++x)
-                design.Set(x, y, target.Get(from(x, target.Width()), from(y, target.Height())));
-    }
-    const int scale = size / design.Width();
+    // Too small for the arrow, the target alone.
+    const art::Canvas design = size < 22 ? art::Target() : Struck(24, 20);
+    const int width = size >= design.Width() ? design.Width() * (size / design.Width()) : size;
+    const int height = std::min(size, (width * design.Height() * 6 + design.Width() * 5 / 2) / (design.Width() * 5));
+    // The source pixel under the middle of output pixel i of `part`.
+    const auto from = [](int i, int whole, int part) { return (2 * i + 1) * whole / (2 * part); };
     art::Canvas icon(size, size);
-    const int at = (size - design.Width() * scale) / 2;
-    icon.Paste(design, at, at, scale);
+    const int x0 = (size - width) / 2, y0 = (size - height) / 2;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            icon.Set(x0 + x, y0 + y, design.Get(from(x, design.Width(), width), from(y, design.Height(), height)));
     return icon;
 }
 
