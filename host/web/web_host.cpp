@@ -283,7 +283,9 @@ private:
 
 // The page is the command line: its options are read by page.js, and an input
 // script named there has been fetched to kInputPath before the game starts.
-std::unique_ptr<Host> Create(int, char**, int& status) {
+// The score file stays in the game's current directory, which page.js keeps.
+std::unique_ptr<Host> Create(int, char**, int& status, std::string* filesDir) {
+    if (filesDir != nullptr) filesDir->clear();
     auto web = std::make_unique<WebHost>();
     if (soruk_option("input") != 0) {
         Script script;
