@@ -19,8 +19,8 @@ var Soruk = (function () {
     square: flag('square'),
     mute: flag('mute'),
   };
-  let volume = Math.max(0, Math.min(100, parseInt(params.get('volume') ?? '100', 10) || 0));
-  if (params.get('volume') === null) volume = 100;
+  const asked = parseInt(params.get('volume'), 10);  // 0 to 100; anything else: full
+  let volume = Number.isFinite(asked) ? Math.max(0, Math.min(100, asked)) : 100;
 
   const $ = (id) => document.getElementById(id);
   const stage = $('stage'), canvas = $('screen'), text = $('text');
@@ -329,7 +329,7 @@ var Soruk = (function () {
     });
   }
   button('start', start);
-  stage.addEventListener('pointerdown', start);
+  stage.addEventListener('pointerdown', () => { if (!ended) start(); });
   button('fullscreen', toggleFullscreen);
   button('mute', () => {
     muted = !muted;
