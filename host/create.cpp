@@ -8,6 +8,7 @@
 #include <string>
 #include <system_error>
 
+#include "host/file_out.h"
 #include "host/headless/headless_host.h"
 #include "host/host.h"
 #include "host/options.h"
@@ -60,6 +61,13 @@ std::unique_ptr<Host> Create(int argc, char** argv, int& status) {
     const auto options = ParseOptions(argc, argv, status);
     if (!options) return nullptr;
     if (options->headless) return MakeHeadlessHost(*options, status);
+    // Found out now rather than after a whole game has been played.
+    std::string why;
+    if (!options->record.empty() && !CanReplaceFile(options->record, why)) {
+        std::fprintf(stderr, "soruk: cannot write the record %s: %s\n", options->record.c_str(), why.c_str());
+        status = kExitUsage;
+        return nullptr;
+    }
     return WindowHost(*options, status);
 }
 

@@ -56,7 +56,9 @@ public:
     virtual void Trace(std::string_view line) { (void)line; }
 
     // The program ends with this status; release the window, audio and files.
-    virtual void Shutdown(int status) { (void)status; }
+    // Returns the status to exit with: another one if a file could not be
+    // finished.
+    virtual int Shutdown(int status) { return status; }
 };
 
 // Reads the command line and builds the host it asks for. Returns null when

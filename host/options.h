@@ -31,6 +31,7 @@ inline constexpr int kExitUsage = 2;
 inline constexpr int kExitAssertion = 3;
 inline constexpr int kExitScriptEnded = 4;
 inline constexpr int kExitMaxRetraces = 5;
+inline constexpr int kExitTraceLost = 6;  // headless: the trace could not be written
 
 // Parses argv. Returns the options, or nothing with status set when the
 // program must end now (help and version: 0; a bad option: 2, message printed).

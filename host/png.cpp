@@ -1,12 +1,11 @@
 #include "host/png.h"
 
+#include "host/file_out.h"
+
 #include <png.h>
-#include <unistd.h>
 
 #include <csetjmp>
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 
 namespace host {
 
@@ -52,22 +51,15 @@ bool Encode(std::FILE* file, int width, int height, const std::uint8_t* rgb) {
 
 }  // namespace
 
-bool WritePng(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgb) {
-    if (width <= 0 || height <= 0 || rgb.size() != static_cast<std::size_t>(width) * height * 3) return false;
-    // Written beside the target and renamed into place, so that a picture is
-    // either whole or absent.
-    const std::string temp = path + ".tmp" + std::to_string(::getpid());
-    std::FILE* file = std::fopen(temp.c_str(), "wb");
-    if (!file) return false;
-    const bool encoded = Encode(file, width, height, rgb.data());
-    const bool closed = std::fclose(file) == 0;
-    std::error_code error;
-    if (encoded && closed) {
-        std::filesystem::rename(temp, path, error);
-        if (!error) return true;
-    }
-    std::filesystem::remove(temp, error);
-    return false;
+bool WritePng(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgb,
+              std::string* why) {
+    std::string reason = "a picture of the wrong size";
+    bool ok = false;
+    if (width > 0 && height > 0 && rgb.size() == static_cast<std::size_t>(width) * height * 3)
+        ok = ReplaceFile(
+            path, [&](std::FILE* file) { return Encode(file, width, height, rgb.data()); }, reason);
+    if (!ok && why != nullptr) *why = reason;
+    return ok;
 }
 
 }  // namespace host

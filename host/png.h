@@ -12,7 +12,9 @@ namespace host {
 // The 320 x 200 screen as 8-bit RGB.
 std::vector<std::uint8_t> ScreenRgb(const Screen& screen);
 
-// Writes an RGB picture as PNG; false if the file cannot be written.
-bool WritePng(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgb);
+// Writes an RGB picture as PNG, whole or not at all, and only in place of a
+// regular file; false if it cannot be written, with the reason in why.
+bool WritePng(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgb,
+              std::string* why = nullptr);
 
 }  // namespace host

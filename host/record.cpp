@@ -1,9 +1,6 @@
-#include <unistd.h>
-
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 
+#include "host/file_out.h"
 #include "host/script.h"
 
 namespace host {
@@ -31,23 +28,19 @@ void ScriptRecorder::Key(std::uint64_t retrace, std::uint8_t scanCode, bool inGe
     text_ += '\n';
 }
 
-bool ScriptRecorder::Save(const std::string& path) const {
-    // Into a file beside the target, renamed over it when complete: an
-    // interrupted save leaves the old file or none, never half a script.
-    const std::string temp = path + ".tmp" + std::to_string(::getpid());
-    std::FILE* file = std::fopen(temp.c_str(), "w");
-    if (!file) return false;
-    const std::string head = "# keys played in the window\n";
-    bool ok = std::fwrite(head.data(), 1, head.size(), file) == head.size() &&
-              std::fwrite(text_.data(), 1, text_.size(), file) == text_.size();
-    ok = (std::fclose(file) == 0) && ok;
-    std::error_code error;
-    if (ok) {
-        std::filesystem::rename(temp, path, error);
-        if (!error) return true;
-    }
-    std::filesystem::remove(temp, error);
-    return false;
+bool ScriptRecorder::Save(const std::string& path, std::string* why) const {
+    // An interrupted save leaves the old file or none, never half a script.
+    std::string reason;
+    const bool ok = ReplaceFile(
+        path,
+        [&](std::FILE* file) {
+            const std::string head = "# keys played in the window\n";
+            return std::fwrite(head.data(), 1, head.size(), file) == head.size() &&
+                   std::fwrite(text_.data(), 1, text_.size(), file) == text_.size();
+        },
+        reason);
+    if (!ok && why != nullptr) *why = reason;
+    return ok;
 }
 
 }  // namespace host

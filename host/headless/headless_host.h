@@ -13,7 +13,7 @@ namespace host {
 
 class HeadlessHost : public Host {
 public:
-    HeadlessHost(Script script, std::FILE* trace, std::uint64_t maxRetraces);
+    HeadlessHost(Script script, std::FILE* trace, std::uint64_t maxRetraces, std::string tracePath = {});
     ~HeadlessHost() override;
 
     void Show(const Screen& screen) override;
@@ -22,13 +22,17 @@ public:
     void Mode(int mode) override;
     bool Tracing() const override { return trace_ != nullptr; }
     void Trace(std::string_view line) override;
-    void Shutdown(int status) override;
+    int Shutdown(int status) override;
 
     std::uint64_t Frames() const { return frames_; }
 
 private:
+    void TraceLost();
+
     ScriptPlayer player_;
     std::FILE* trace_;
+    std::string tracePath_;
+    bool traceLost_ = false;  // a write of the trace failed: the run ends
     std::uint64_t maxRetraces_;
     std::uint64_t frames_ = 0;
     std::vector<std::string> shots_;

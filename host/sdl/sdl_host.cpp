@@ -18,6 +18,7 @@
 #include "host/png.h"
 #include "host/script.h"
 #include "host/sdl/keymap.h"
+#include "host/sdl/native.h"
 #include "host/speaker_synth.h"
 
 namespace host {
@@ -186,7 +187,8 @@ public:
     int Poll(const Moment& moment, const Screen& screen, std::vector<std::uint8_t>& scanCodes) override;
     void Speaker(int64_t timeNs, std::uint32_t divisor) override;
     void Mode(int mode) override;
-    void Shutdown(int status) override;
+    int Shutdown(int status) override;
+    [[noreturn]] static void DisplayLost();
 
 private:
     struct Present {
@@ -256,7 +258,44 @@ private:
     std::vector<double> latenciesMs_;
 };
 
+// The one window host of the process, for Xlib's lost-connection call.
+SdlHost* watched = nullptr;
+
+bool Named(const char* variable) {
+    const char* value = SDL_getenv(variable);
+    return value != nullptr && *value != '\0';
+}
+
+// Without a display SDL would fall back to a driver that shows nothing and
+// the game would run unseen: only a driver the player named may do that.
+std::string NoVisibleDisplay(bool started) {
+    if (Named("SDL_VIDEODRIVER")) return {};
+    if (!Named("DISPLAY") && !Named("WAYLAND_DISPLAY"))
+        return "cannot open a window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+    const char* driver = started ? SDL_GetCurrentVideoDriver() : nullptr;
+    if (!started || (driver != nullptr && (SDL_strcmp(driver, "x11") == 0 || SDL_strcmp(driver, "wayland") == 0)))
+        return {};
+    std::string which;
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"})
+        if (Named(variable)) which += std::string(which.empty() ? "" : ", ") + variable + "=" + SDL_getenv(variable);
+    return "cannot open a window: the display cannot be opened (" + which + ")";
+}
+
+void SdlHost::DisplayLost() {
+    std::fprintf(stderr, "soruk: the connection to the display was lost\n");
+    if (watched != nullptr && !watched->options_.record.empty()) {
+        std::string why;
+        if (!watched->recorder_.Save(watched->options_.record, &why))
+            std::fprintf(stderr, "soruk: cannot write %s: %s\n", watched->options_.record.c_str(), why.c_str());
+    }
+    std::fflush(stdout);
+    // Not exit: the destructors would talk to the dead connection again.
+    std::_Exit(kExitError);
+}
+
 bool SdlHost::Start(std::string& error) {
+    error = NoVisibleDisplay(false);
+    if (!error.empty()) return false;
     // Pacing is ours; a vsync would tie 70 Hz to the monitor's 60.
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
@@ -266,6 +305,12 @@ bool SdlHost::Start(std::string& error) {
         return false;
     }
     sdlStarted_ = true;
+    error = NoVisibleDisplay(true);
+    if (!error.empty()) return false;
+    if (SDL_strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) {
+        watched = this;
+        OnX11ConnectionLost(&SdlHost::DisplayLost);
+    }
 
     const int scale = options_.scale > 0 ? options_.scale : 3;
     const int width = scale * kWidth;
@@ -292,6 +337,7 @@ bool SdlHost::Start(std::string& error) {
 
     if (!options_.mute) {
         std::string why;
+        QuietAlsa();
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
             why = SDL_GetError();
         else if (!speaker_.Open(options_.speaker == SpeakerModel::Cone, options_.volume, why))
@@ -406,9 +452,10 @@ int SdlHost::Poll(const Moment& moment, const Screen& screen, std::vector<std::u
     if (Replaying()) {
         std::vector<std::string> shots;
         player_->Step(moment, scanCodes, shots);
+        std::string why;
         for (const std::string& file : shots)
-            if (!WritePng(file, kWidth, kHeight, ScreenRgb(screen)))
-                std::fprintf(stderr, "soruk: cannot write %s\n", file.c_str());
+            if (!WritePng(file, kWidth, kHeight, ScreenRgb(screen), &why))
+                std::fprintf(stderr, "soruk: cannot write the picture %s: %s\n", file.c_str(), why.c_str());
     } else if (moment.atRetrace) {
         // Keys are handed over at retrace starts only, the points a recorded
         // script can name, so that a replay meets the same program state.
@@ -620,14 +667,15 @@ void SdlHost::PrintStats() const {
     }
 }
 
-void SdlHost::Shutdown(int status) {
-    (void)status;
-    if (shutDown_) return;
+int SdlHost::Shutdown(int status) {
+    if (shutDown_) return status;
     shutDown_ = true;
     if (options_.stats) PrintStats();
-    if (!options_.record.empty() && !recorder_.Save(options_.record))
-        std::fprintf(stderr, "soruk: cannot write %s\n", options_.record.c_str());
+    std::string why;
+    if (!options_.record.empty() && !recorder_.Save(options_.record, &why))
+        std::fprintf(stderr, "soruk: cannot write %s: %s\n", options_.record.c_str(), why.c_str());
     Close();
+    return status;
 }
 
 void SdlHost::Close() {
@@ -641,6 +689,7 @@ void SdlHost::Close() {
     renderer_ = nullptr;
     window_ = nullptr;
     visible_ = false;
+    if (watched == this) watched = nullptr;
     if (sdlStarted_) SDL_Quit();
     sdlStarted_ = false;
 }
