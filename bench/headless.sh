@@ -25,3 +25,13 @@ awk -v s="$start" -v e="$end" -v n="$retraces" -v rss="$(cat "$work/rss")" 'BEGI
   t = e - s
   printf "headless: %d retraces in %.3f s = %.0f retraces/s (%.0f x real time); peak memory %.1f MB\n",
          n, t, n / t, n / t / 70.086, rss / 1024 }'
+
+# A long script of ordinary lines: what it costs to hold (35 MB of waits and keys).
+{
+  printf 'until getch\ntap enter\nuntil getch\ntap enter\nuntil play\n'
+  yes $'down left\nwait 1\nup left\nwait 1' | head -n 4000000
+  printf 'tap esc\n'
+} > "$work/long"
+/usr/bin/time -f '%M' -o "$work/rss" "$bin" --headless --input "$work/long" --max-retraces 100000000 >/dev/null || true
+awk -v size="$(stat -c %s "$work/long")" -v rss="$(cat "$work/rss")" 'BEGIN {
+  printf "headless: a script of %.1f MB holds %.1f MB at peak\n", size / 1e6, rss / 1024 }'

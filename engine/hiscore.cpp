@@ -111,7 +111,7 @@ std::FILE* OpenScoreFile(const char* name) {
     if (fyl == nullptr && errno == ENOENT) {
         // Create the file only if there is none: an existing file that cannot
         // be opened for update (read-only) must keep every level's table.
-        fyl = pc::fopen(name, "wbx");
+        fyl = pc::fopen(name, "w+bx");
         if (fyl == nullptr && errno == EEXIST) fyl = pc::fopen(name, "r+b");  // another game made it just now
     }
     if (fyl == nullptr) {

@@ -266,6 +266,13 @@ bool Named(const char* variable) {
     return value != nullptr && *value != '\0';
 }
 
+std::string CannotOpenDisplay() {
+    std::string which;
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"})
+        if (Named(variable)) which += std::string(which.empty() ? "" : ", ") + variable + "=" + SDL_getenv(variable);
+    return "cannot open a window: the display cannot be opened (" + which + ")";
+}
+
 // Without a display SDL would fall back to a driver that shows nothing and
 // the game would run unseen: only a driver the player named may do that.
 std::string NoVisibleDisplay(bool started) {
@@ -275,10 +282,7 @@ std::string NoVisibleDisplay(bool started) {
     const char* driver = started ? SDL_GetCurrentVideoDriver() : nullptr;
     if (!started || (driver != nullptr && (SDL_strcmp(driver, "x11") == 0 || SDL_strcmp(driver, "wayland") == 0)))
         return {};
-    std::string which;
-    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"})
-        if (Named(variable)) which += std::string(which.empty() ? "" : ", ") + variable + "=" + SDL_getenv(variable);
-    return "cannot open a window: the display cannot be opened (" + which + ")";
+    return CannotOpenDisplay();
 }
 
 void SdlHost::DisplayLost() {
@@ -296,12 +300,18 @@ void SdlHost::DisplayLost() {
 bool SdlHost::Start(std::string& error) {
     error = NoVisibleDisplay(false);
     if (!error.empty()) return false;
+    if (!Named("SDL_VIDEODRIVER")) {
+        // Only the displays the environment names are tried.
+        std::string drivers = Named("DISPLAY") ? "x11" : "";
+        if (Named("WAYLAND_DISPLAY")) drivers += drivers.empty() ? "wayland" : ",wayland";
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    }
     // Pacing is ours; a vsync would tie 70 Hz to the monitor's 60.
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        error = std::string("cannot open a window: ") + SDL_GetError();
+        error = Named("SDL_VIDEODRIVER") ? std::string("cannot open a window: ") + SDL_GetError() : CannotOpenDisplay();
         return false;
     }
     sdlStarted_ = true;
