@@ -29,7 +29,9 @@ int MakeTemp(const std::string& temp, std::string& why) {
     return fd;
 }
 
-std::string TempFor(const std::string& path) { return path + ".tmp" + std::to_string(::getpid()); }
+std::string TempFor(const std::string& path) {
+    return path + ".tmp" + std::to_string(::getpid());
+}
 
 }  // namespace
 

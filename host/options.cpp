@@ -33,7 +33,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, int& status) {
         ->needs(headless)
         ->check(CLI::Validator(
             [](const std::string& text) {
-                return text.find_first_not_of("0123456789") == std::string::npos && text.find_first_not_of('0') != std::string::npos
+                const bool whole = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+                return whole && text.find_first_not_of('0') != std::string::npos
                            ? std::string()
                            : std::string("must be a whole number of 1 or more");
             },

@@ -147,15 +147,21 @@ bool WaitForFile(const std::string& path, int seconds) {
     return true;
 }
 
-int CountLines(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
+int CountLines(const std::string& text) {
+    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
 
-void Write(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+void Write(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
 
 // Script pieces: each picture screen waits for a key once it is fully shown.
 const std::string kAnyKey = "until getch\ntap space\n";
 const std::string kPass = "until play\nwait 5\ntap equals\n";
 const std::string kQuit = "until play\nwait 5\ntap esc\n";
-std::string Name(const std::string& text) { return "until getch\ntype " + text + "\ntap enter\n"; }
+std::string Name(const std::string& text) {
+    return "until getch\ntype " + text + "\ntap enter\n";
+}
 // Level 1 passed and its name typed; level 2 begun and left.
 const std::string kPassAndName = kAnyKey + kAnyKey + kPass + Name("ANN") + kAnyKey + kQuit;
 // Level 1 passed when no table is offered (no name entry); level 2 left.
@@ -225,7 +231,9 @@ struct Case {
     std::function<void(const std::string& dir, pid_t)> meanwhile;
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.what;
+}
 
 std::string Script(const std::string& dir, const std::string& text) {
     Write(dir + "/in.script", text);
@@ -275,12 +283,13 @@ std::vector<Case> Cases() {
         auto env = noDisplay;
         env.push_back("WAYLAND_DISPLAY=no-such-compositor");
         env.push_back("XDG_RUNTIME_DIR=.");
-        c.push_back({"a Wayland display that cannot be opened",
-                     false,
-                     nullptr,
-                     {{}, "", env},
-                     1,
-                     {"soruk: cannot open a window: the display cannot be opened (WAYLAND_DISPLAY=no-such-compositor)"}});
+        c.push_back(
+            {"a Wayland display that cannot be opened",
+             false,
+             nullptr,
+             {{}, "", env},
+             1,
+             {"soruk: cannot open a window: the display cannot be opened (WAYLAND_DISPLAY=no-such-compositor)"}});
     }
     {
         auto env = noDisplay;
@@ -489,7 +498,8 @@ TEST_P(Hostile, ClearMessageAndStatusNothingLost) {
     l.dir = dir;
     l.logs = base;  // never on the full disk
     if (disk) disk->Fill();
-    const Outcome o = RunProgram(l, c.meanwhile ? [&](pid_t pid) { c.meanwhile(dir, pid); } : std::function<void(pid_t)>());
+    const Outcome o =
+        RunProgram(l, c.meanwhile ? [&](pid_t pid) { c.meanwhile(dir, pid); } : std::function<void(pid_t)>());
     ASSERT_FALSE(o.hung) << "still running after " << l.timeoutSeconds << " s; stderr: " << o.err;
     EXPECT_EQ(c.status, o.status) << o.err;
     for (const std::string& line : c.err) EXPECT_NE(o.err.find(line), std::string::npos) << o.err;
@@ -575,9 +585,10 @@ TEST(HostileDisplay, TheWindowsConnectionEndsAndTheGameWithIt) {
          "soruk: the connection to the display was lost\n"},
         {"the client killed through X",
          [](Xvfb&, const std::string& display) {
-             const std::string cmd = "DISPLAY=" + display +
-                                     " sh -c 'w=$(timeout 20 xdotool search --sync --onlyvisible --name ^SORUK$ | head -n 1);"
-                                     " [ -n \"$w\" ] && xdotool windowkill $w' >/dev/null 2>&1";
+             const std::string cmd =
+                 "DISPLAY=" + display +
+                 " sh -c 'w=$(timeout 20 xdotool search --sync --onlyvisible --name ^SORUK$ | head -n 1);"
+                 " [ -n \"$w\" ] && xdotool windowkill $w' >/dev/null 2>&1";
              EXPECT_EQ(0, std::system(cmd.c_str()));
          },
          1, "soruk: the connection to the display was lost\n"},
