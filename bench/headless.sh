@@ -29,7 +29,7 @@ awk -v s="$start" -v e="$end" -v n="$retraces" -v rss="$(cat "$work/rss")" 'BEGI
 # A long script of ordinary lines: what it costs to hold (35 MB of waits and keys).
 {
   printf 'until getch\ntap enter\nuntil getch\ntap enter\nuntil play\n'
-  yes $'down left\nwait 1\nup left\nwait 1' | head -n 4000000
+  awk 'BEGIN { for (i = 0; i < 1000000; i++) printf "down left\nwait 1\nup left\nwait 1\n" }'
   printf 'tap esc\n'
 } > "$work/long"
 /usr/bin/time -f '%M' -o "$work/rss" "$bin" --headless --input "$work/long" --max-retraces 100000000 >/dev/null || true
