@@ -8,7 +8,7 @@
 #include <string>
 #include <system_error>
 
-#include "host/file_out.h"
+#include "host/atomic_file.h"
 #include "host/headless/headless_host.h"
 #include "host/host.h"
 #include "host/options.h"
@@ -63,7 +63,7 @@ std::unique_ptr<Host> Create(int argc, char** argv, int& status) {
     if (options->headless) return MakeHeadlessHost(*options, status);
     // Found out now rather than after a whole game has been played.
     std::string why;
-    if (!options->record.empty() && !CanReplaceFile(options->record, why)) {
+    if (!options->record.empty() && !CanWriteAtomically(options->record, why)) {
         std::fprintf(stderr, "soruk: cannot write the record %s: %s\n", options->record.c_str(), why.c_str());
         status = kExitUsage;
         return nullptr;

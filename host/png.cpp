@@ -1,6 +1,6 @@
 #include "host/png.h"
 
-#include "host/file_out.h"
+#include "host/atomic_file.h"
 
 #include <png.h>
 
@@ -53,13 +53,12 @@ bool Encode(std::FILE* file, int width, int height, const std::uint8_t* rgb) {
 
 bool WritePng(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgb,
               std::string* why) {
-    std::string reason = "a picture of the wrong size";
-    bool ok = false;
-    if (width > 0 && height > 0 && rgb.size() == static_cast<std::size_t>(width) * height * 3)
-        ok = ReplaceFile(
-            path, [&](std::FILE* file) { return Encode(file, width, height, rgb.data()); }, reason);
-    if (!ok && why != nullptr) *why = reason;
-    return ok;
+    if (width <= 0 || height <= 0 || rgb.size() != static_cast<std::size_t>(width) * height * 3) {
+        if (why != nullptr) *why = "a picture of the wrong size";
+        return false;
+    }
+    return WriteAtomically(
+        path, [&](std::FILE* file) { return Encode(file, width, height, rgb.data()); }, why);
 }
 
 }  // namespace host

@@ -1,6 +1,6 @@
 #include <cstdio>
 
-#include "host/file_out.h"
+#include "host/atomic_file.h"
 #include "host/script.h"
 
 namespace host {
@@ -30,17 +30,14 @@ void ScriptRecorder::Key(std::uint64_t retrace, std::uint8_t scanCode, bool inGe
 
 bool ScriptRecorder::Save(const std::string& path, std::string* why) const {
     // An interrupted save leaves the old file or none, never half a script.
-    std::string reason;
-    const bool ok = ReplaceFile(
+    return WriteAtomically(
         path,
         [&](std::FILE* file) {
             const std::string head = "# keys played in the window\n";
             return std::fwrite(head.data(), 1, head.size(), file) == head.size() &&
                    std::fwrite(text_.data(), 1, text_.size(), file) == text_.size();
         },
-        reason);
-    if (!ok && why != nullptr) *why = reason;
-    return ok;
+        why);
 }
 
 }  // namespace host

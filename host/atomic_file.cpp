@@ -1,4 +1,4 @@
-#include "host/file_out.h"
+#include "host/atomic_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -33,19 +33,7 @@ std::string TempFor(const std::string& path) {
     return path + ".tmp" + std::to_string(::getpid());
 }
 
-}  // namespace
-
-bool CanReplaceFile(const std::string& path, std::string& why) {
-    if (!MayReplace(path, why)) return false;
-    const std::string temp = TempFor(path);
-    const int fd = MakeTemp(temp, why);
-    if (fd < 0) return false;
-    ::close(fd);
-    ::unlink(temp.c_str());
-    return true;
-}
-
-bool ReplaceFile(const std::string& path, const std::function<bool(std::FILE*)>& fill, std::string& why) {
+bool Write(const std::string& path, const std::function<bool(std::FILE*)>& write, std::string& why) {
     if (!MayReplace(path, why)) return false;
     const std::string temp = TempFor(path);
     const int fd = MakeTemp(temp, why);
@@ -58,7 +46,7 @@ bool ReplaceFile(const std::string& path, const std::function<bool(std::FILE*)>&
         return false;
     }
     errno = 0;
-    bool ok = fill(file) && std::fflush(file) == 0 && !std::ferror(file);
+    bool ok = write(file) && std::fflush(file) == 0 && !std::ferror(file);
     if (!ok) why = errno != 0 ? std::strerror(errno) : "the write failed";
     if (std::fclose(file) != 0 && ok) {
         ok = false;
@@ -71,6 +59,25 @@ bool ReplaceFile(const std::string& path, const std::function<bool(std::FILE*)>&
         why = std::strerror(errno);
     }
     if (!ok) ::unlink(temp.c_str());
+    return ok;
+}
+
+}  // namespace
+
+bool CanWriteAtomically(const std::string& path, std::string& why) {
+    if (!MayReplace(path, why)) return false;
+    const std::string temp = TempFor(path);
+    const int fd = MakeTemp(temp, why);
+    if (fd < 0) return false;
+    ::close(fd);
+    ::unlink(temp.c_str());
+    return true;
+}
+
+bool WriteAtomically(const std::string& path, const std::function<bool(std::FILE*)>& write, std::string* why) {
+    std::string reason;
+    const bool ok = Write(path, write, reason);
+    if (!ok && why != nullptr) *why = reason;
     return ok;
 }
 
