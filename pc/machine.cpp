@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <utility>
 
 #include "pc/dos.h"
@@ -25,12 +26,14 @@ void PowerOn(std::unique_ptr<host::Host> attached) {
 
 void PowerOn(int argc, char** argv) {
     int status = 0;
-    auto made = host::Create(argc, argv, status);
+    std::string filesDir;
+    auto made = host::Create(argc, argv, status, &filesDir);
     if (!made) {
         std::fflush(stdout);
         std::exit(status);
     }
     PowerOn(std::move(made));
+    SetFilesDirectory(filesDir);
     // Test hook: SORUK_FAIL_ALLOC=n makes the n-th allocation of the run fail.
     if (const char* n = std::getenv("SORUK_FAIL_ALLOC")) FailAllocation(std::strtoull(n, nullptr, 10));
 }

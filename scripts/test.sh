@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up what is missing, builds with warnings as errors, and runs every test:
-# the release build, the ASan + UBSan build, and a bounded fuzzing run.
+# the release build, the ASan + UBSan build, the fresh Debian 12 stage (as
+# root) and a bounded fuzzing run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh test
@@ -13,6 +14,9 @@ ctest --preset ci-release -j "$jobs"
 cmake --preset ci-debug >/dev/null
 cmake --build --preset ci-debug -j "$jobs"
 ctest --preset ci-debug -j "$jobs"
+
+# The README's commands and the package on a fresh Debian 12 root.
+tests/fresh_debian_test.sh
 
 if [ -x fuzz/run.sh ]; then
   fuzz/run.sh "${SORUK_FUZZ_SECONDS:-60}"

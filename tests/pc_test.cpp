@@ -10,6 +10,7 @@
 #include "engine/32bit.h"
 #include "engine/keyboard.h"
 #include "host/headless/headless_host.h"
+#include "host/options.h"
 #include "pc/font.h"
 #include "pc/pc.h"
 #include "soruk/game.h"
@@ -326,6 +327,46 @@ TEST(Dos, NamesAreFoundWithoutRegardToCase) {
         EXPECT_EQ(pc::fopen(bad, "rb"), nullptr);
     }
     fs::current_path(old);
+}
+
+TEST(Dos, OwnFilesLiveInTheFilesDirectoryPicturesStayFound) {
+    PowerOnTestMachine();
+    const std::string dir = soruk_test::TempDir();
+    const fs::path data = fs::path(dir) / "data";
+    fs::create_directories(fs::path(dir) / "IMAGES");
+    fs::create_directories(data);
+    std::ofstream(data / "soruk.scr") << "y";
+    const fs::path old = fs::current_path();
+    fs::current_path(dir);
+    pc::SetFilesDirectory(data.string());
+    EXPECT_EQ(fs::path(pc::HostPath("SORUK.SCR")), data / "soruk.scr");
+    EXPECT_EQ(fs::path(pc::HostPath("NEW.SCR")), data / "NEW.SCR");
+    EXPECT_EQ(fs::path(pc::HostPath("IMAGES\\A.PCX")).lexically_normal(), fs::path("IMAGES/A.PCX"));
+    EXPECT_EQ(pc::HostPath("..\\SORUK.SCR"), "");
+    // Power-on goes back to the current directory.
+    PowerOnTestMachine();
+    EXPECT_EQ(fs::path(pc::HostPath("SORUK.SCR")).lexically_normal(), fs::path("SORUK.SCR"));
+    fs::current_path(old);
+}
+
+TEST(Options, UserDataDirectoryFollowsTheBaseDirectoryRules) {
+    const struct {
+        const char* xdg;
+        const char* home;
+        const char* expect;
+    } cases[] = {
+        {"/x/data", "/home/p", "/x/data/soruk"},
+        {nullptr, "/home/p", "/home/p/.local/share/soruk"},
+        {"", "/home/p", "/home/p/.local/share/soruk"},
+        {"data", "/home/p", "/home/p/.local/share/soruk"},  // relative: ignored
+        {"/x/data", nullptr, "/x/data/soruk"},
+        {nullptr, nullptr, ""},
+        {nullptr, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.xdg ? c.xdg : "(unset)") + " " + (c.home ? c.home : "(unset)"));
+        EXPECT_EQ(host::UserDataDirectory(c.xdg, c.home), c.expect);
+    }
 }
 
 TEST(Dos, AllocationHookFailsTheChosenBlock) {
