@@ -93,12 +93,14 @@ public:
     bool Tracing() const override { return tracing_; }
     void Trace(std::string_view line) override { soruk_trace(line.data(), static_cast<int>(line.size())); }
 
-    // The page learns the exit status from the runtime's exit.
-    void Shutdown() override {
-        if (ended_) return;
+    // The page learns the exit status from the runtime's exit. The keys
+    // played are kept for the page's button; no file of the game's is ours.
+    int Shutdown(int status) override {
+        if (ended_) return status;
         ended_ = true;
         recorder_.Save(kRecordPath);
         soruk_end();
+        return status;
     }
 
 private:
