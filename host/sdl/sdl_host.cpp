@@ -17,7 +17,9 @@
 
 #include "host/png.h"
 #include "host/script.h"
+#include "host/sdl/gamepad.h"
 #include "host/sdl/keymap.h"
+#include "host/sdl/virtual_pad.h"
 #include "host/speaker_synth.h"
 
 namespace host {
@@ -174,7 +176,7 @@ private:
 
 class SdlHost final : public Host {
 public:
-    explicit SdlHost(const Options& options) : options_(options) {}
+    explicit SdlHost(const Options& options) : options_(options), pads_(options_.bindings) {}
     SdlHost(const SdlHost&) = delete;
     SdlHost& operator=(const SdlHost&) = delete;
     ~SdlHost() override { Close(); }
@@ -206,6 +208,7 @@ private:
     bool Pace(int64_t timeNs);
     void Pump();
     void OnKey(const SDL_KeyboardEvent& key);
+    void OnPad(const SDL_Event& event);
     bool Replaying() const { return player_ && !player_->Finished(); }
     void ToggleFullscreen();
     void SaveScreenshot(const Screen& screen);
@@ -246,6 +249,9 @@ private:
     std::vector<std::uint8_t> typed_;                  // bytes not yet handed over
     std::vector<int64_t> typedAt_;                     // wall times of their key events
     std::vector<int64_t> seenAt_;                      // handed over, not yet shown
+
+    Gamepads pads_;
+    std::unique_ptr<VirtualPad> testPad_;
 
     std::unique_ptr<ScriptPlayer> player_;
     ScriptRecorder recorder_;
@@ -288,6 +294,12 @@ bool SdlHost::Start(std::string& error) {
     if (!MakePictures()) {
         error = std::string("cannot draw in the window: ") + SDL_GetError();
         return false;
+    }
+
+    if (std::string why; !pads_.Start(why)) std::fprintf(stderr, "soruk: no gamepads: %s\n", why.c_str());
+    if (const char* script = std::getenv("SORUK_TEST_PAD")) {
+        testPad_ = std::make_unique<VirtualPad>();
+        if (!testPad_->Load(script, error)) return false;
     }
 
     if (!options_.mute) {
@@ -352,6 +364,13 @@ void SdlHost::Pump() {
             case SDL_KEYUP:
                 OnKey(event.key);
                 break;
+            case SDL_CONTROLLERDEVICEADDED:
+            case SDL_CONTROLLERDEVICEREMOVED:
+            case SDL_CONTROLLERBUTTONDOWN:
+            case SDL_CONTROLLERBUTTONUP:
+            case SDL_CONTROLLERAXISMOTION:
+                OnPad(event);
+                break;
             default:
                 break;
         }
@@ -379,8 +398,11 @@ void SdlHost::OnKey(const SDL_KeyboardEvent& key) {
         return;
     }
     if (Replaying()) return;
-    const auto pc = PcKey(code);
-    if (!pc) return;
+    const auto at = PcKey(code);
+    if (!at) return;
+    const Binding bound = options_.bindings.ForKey(*at);
+    if (bound.kind != Binding::Kind::Key) return;
+    const KeyCode* pc = &bound.key;
     if (pc->extended) typed_.push_back(0xE0);
     typed_.push_back(down ? pc->make : static_cast<std::uint8_t>(pc->make | 0x80));
     if (options_.stats && down && !key.repeat) {
@@ -390,7 +412,21 @@ void SdlHost::OnKey(const SDL_KeyboardEvent& key) {
     }
 }
 
+void SdlHost::OnPad(const SDL_Event& event) {
+    if (Replaying()) {
+        std::vector<std::uint8_t> ignored;  // plugging in and out still counts
+        pads_.Handle(event, ignored);
+        pads_.TakeNext();
+        return;
+    }
+    if (pads_.Handle(event, typed_) > 0 && options_.stats) {
+        const Uint32 age = SDL_GetTicks() - event.common.timestamp;
+        typedAt_.push_back(NowNs() - static_cast<int64_t>(age) * 1'000'000);
+    }
+}
+
 int SdlHost::Poll(const Moment& moment, const Screen& screen, std::vector<std::uint8_t>& scanCodes) {
+    if (moment.atRetrace && testPad_) testPad_->Step(moment);
     if (moment.atRetrace) {
         if (!Pace(moment.timeNs)) return kExitNormal;
         retrace_ = moment.retrace;
@@ -414,6 +450,9 @@ int SdlHost::Poll(const Moment& moment, const Screen& screen, std::vector<std::u
         // script can name, so that a replay meets the same program state.
         scanCodes.insert(scanCodes.end(), typed_.begin(), typed_.end());
         typed_.clear();
+        // A button bound to "next" goes on wherever the game waits for a key.
+        if (pads_.TakeNext() && moment.waitingForKey && !moment.gameKeyboard)
+            scanCodes.insert(scanCodes.end(), {0x1C, 0x9C});
         seenAt_.insert(seenAt_.end(), typedAt_.begin(), typedAt_.end());
         typedAt_.clear();
     }
@@ -635,6 +674,8 @@ void SdlHost::Close() {
         speaker_.Close();
         sound_ = false;
     }
+    testPad_.reset();
+    pads_.Close();
     DropTextures();
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
