@@ -69,7 +69,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, int& status) {
     }
     // A headless run plays a script: the player's window settings are not its.
     const bool required = !x.config.empty() && !x.writeConfig;
-    const std::string path = required ? x.config : DefaultSettingsPath();
+    const std::string path = x.config.empty() ? DefaultSettingsPath() : x.config;
     Options merged;
     Extra mx;
     if (!o.headless && !path.empty()) {
