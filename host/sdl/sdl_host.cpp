@@ -1,7 +1,10 @@
 #include "host/sdl/sdl_host.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +23,7 @@
 #include "host/script.h"
 #include "host/sdl/gamepad.h"
 #include "host/sdl/keymap.h"
+#include "host/sdl/sharp_scale.h"
 #include "host/sdl/virtual_pad.h"
 #include "host/speaker_synth.h"
 
@@ -37,8 +42,6 @@ constexpr int kWidth = 320;
 constexpr int kHeight = 200;
 constexpr double kRetraceMs = 800.0 * 449.0 / 25175.0;  // 14.268 ms
 constexpr int64_t kStallNs = 100'000'000;  // this late, catching up would only race
-constexpr int64_t kSpinNs = 1'000'000;     // the sleep's slack is spun away
-constexpr int64_t kNapNs = 1'000'000;      // events are pumped this often while waiting
 constexpr int kSampleRate = 48000;
 constexpr int kAudioSamples = 512;  // about 10 ms
 
@@ -174,6 +177,18 @@ private:
 // ---------------------------------------------------------------------------
 // The window
 
+// The current GL context is Mesa's CPU rasterizer (as under Xvfb).
+bool GlInSoftware() {
+    using GetString = const unsigned char* (*)(unsigned);
+    auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (!get) return false;
+    const auto* name = reinterpret_cast<const char*>(get(0x1F01));  // GL_RENDERER
+    if (!name) return false;
+    for (const char* soft : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
+        if (std::strstr(name, soft)) return true;
+    return false;
+}
+
 class SdlHost final : public Host {
 public:
     explicit SdlHost(const Options& options) : options_(options), pads_(options_.bindings) {}
@@ -211,6 +226,8 @@ private:
     void OnPad(const SDL_Event& event);
     bool Replaying() const { return player_ && !player_->Finished(); }
     void ToggleFullscreen();
+    bool WindowManaged() const;
+    bool Unchanged(const Screen& screen);
     void SaveScreenshot(const Screen& screen);
     bool Render(const Screen& screen);  // draws the picture, ready to present
     bool MakePictures();
@@ -229,6 +246,17 @@ private:
     int scaledX_ = 0, scaledY_ = 0;          // the factors of scaled_
     int turn_ = 0;
     int maxTexture_ = 4096;
+    // In software, the picture is scaled once on the CPU rather than twice by SDL.
+    bool software_ = false;
+    SharpScaler scaler_;
+    SDL_Texture* whole_ = nullptr;  // the scaled picture, software only
+    int wholeW_ = 0, wholeH_ = 0;
+    std::vector<std::uint8_t> shown_;  // the picture and DAC last presented
+    bool redraw_ = true;               // the window lost what it showed
+    std::uint64_t unchanged_ = 0;      // frames that showed what was already there
+    // Fullscreen done by hand where no window manager would do it.
+    bool byHand_ = false;
+    SDL_Rect windowed_{};
     bool texturesLost_ = false;
     bool visible_ = false;
     bool fullscreen_ = false;
@@ -273,17 +301,34 @@ bool SdlHost::Start(std::string& error) {
     }
     sdlStarted_ = true;
 
+    int display = options_.display;
+    if (display >= SDL_GetNumVideoDisplays()) {
+        std::fprintf(stderr, "soruk: there is no display %d (displays 0 to %d): the window opens on display 0\n",
+                     display, SDL_GetNumVideoDisplays() - 1);
+        display = 0;
+    }
     const int scale = options_.scale > 0 ? options_.scale : 3;
     const int width = scale * kWidth;
     const int height = scale * (options_.squarePixels ? kHeight : 240);
-    window_ = SDL_CreateWindow("SORUK", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+    window_ = SDL_CreateWindow("SORUK", SDL_WINDOWPOS_CENTERED_DISPLAY(display),
+                               SDL_WINDOWPOS_CENTERED_DISPLAY(display), width, height,
                                SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) {
         error = std::string("cannot open a window: ") + SDL_GetError();
         return false;
     }
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (renderer_ && GlInSoftware()) {
+        // GL emulated on the CPU costs many times what SDL's own software
+        // renderer does for a picture that is only copied to the screen.
+        SDL_DestroyRenderer(renderer_);
+        renderer_ = nullptr;
+    }
+    if (!renderer_) {
+        // Straight to the X server's shared memory, not through a GL texture.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    }
     if (!renderer_) {
         error = std::string("cannot draw in the window: ") + SDL_GetError();
         return false;
@@ -291,6 +336,7 @@ bool SdlHost::Start(std::string& error) {
     SDL_RendererInfo info{};
     if (SDL_GetRendererInfo(renderer_, &info) == 0 && info.max_texture_width > 0)
         maxTexture_ = std::min(info.max_texture_width, info.max_texture_height);
+    software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     if (!MakePictures()) {
         error = std::string("cannot draw in the window: ") + SDL_GetError();
         return false;
@@ -328,13 +374,14 @@ bool SdlHost::Pace(int64_t timeNs) {
         wallStart_ += now - deadline;
         return true;
     }
-    while (deadline - now > kSpinNs) {
-        std::this_thread::sleep_for(std::chrono::nanoseconds(std::min(deadline - now - kSpinNs, kNapNs)));
-        Pump();
-        if (quit_) return false;
-        now = NowNs();
-    }
-    while (NowNs() < deadline) {
+    // One sleep to the absolute deadline: no drift from wake-up to wake-up,
+    // and no spinning. Events wait for the poll after it.
+    if (deadline > now) {
+        timespec at{};
+        at.tv_sec = static_cast<time_t>(deadline / 1'000'000'000);
+        at.tv_nsec = static_cast<long>(deadline % 1'000'000'000);
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
+        }
     }
     return true;
 }
@@ -355,10 +402,16 @@ void SdlHost::Pump() {
                 break;
             case SDL_WINDOWEVENT:
                 if (event.window.event == SDL_WINDOWEVENT_CLOSE) quit_ = true;
+                // Anything that may have spoilt or resized what the window shows.
+                if (event.window.event != SDL_WINDOWEVENT_MOVED && event.window.event != SDL_WINDOWEVENT_ENTER &&
+                    event.window.event != SDL_WINDOWEVENT_LEAVE)
+                    redraw_ = true;
                 break;
             case SDL_RENDER_DEVICE_RESET:
+            case SDL_RENDER_TARGETS_RESET:
                 // Every texture is gone; the next picture makes them anew.
                 texturesLost_ = true;
+                redraw_ = true;
                 break;
             case SDL_KEYDOWN:
             case SDL_KEYUP:
@@ -476,6 +529,7 @@ void SdlHost::Mode(int mode) {
         if (options_.fullscreen && !fullscreen_) ToggleFullscreen();
         SDL_RaiseWindow(window_);
         visible_ = true;
+        redraw_ = true;
     } else if (mode != 0x13 && visible_) {
         // Text goes to the terminal, where the player can read it.
         SDL_HideWindow(window_);
@@ -483,7 +537,48 @@ void SdlHost::Mode(int mode) {
     }
 }
 
+// An X window manager that follows the desktop standard takes fullscreen
+// requests; with none (a bare X server, a kiosk) nobody would.
+bool SdlHost::WindowManaged() const {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window_, &info) || info.subsystem != SDL_SYSWM_X11) return true;
+    Display* x = info.info.x11.display;
+    const Atom check = XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None) return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool managed = XGetWindowProperty(x, DefaultRootWindow(x), check, 0, 1, False, XA_WINDOW, &type, &format,
+                                            &count, &after, &data) == Success &&
+                         type == XA_WINDOW && count == 1;
+    if (data) XFree(data);
+    return managed;
+}
+
 void SdlHost::ToggleFullscreen() {
+    redraw_ = true;
+    if (!fullscreen_ && !WindowManaged()) {
+        // SDL would only ask for fullscreen and draw as if it were granted:
+        // a borderless window over the whole display instead.
+        SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+        SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+        SDL_Rect bounds{};
+        if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &bounds) != 0) return;
+        SDL_SetWindowBordered(window_, SDL_FALSE);
+        SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+        SDL_SetWindowSize(window_, bounds.w, bounds.h);
+        byHand_ = fullscreen_ = true;
+        return;
+    }
+    if (fullscreen_ && byHand_) {
+        SDL_SetWindowBordered(window_, SDL_TRUE);
+        SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+        SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+        byHand_ = fullscreen_ = false;
+        return;
+    }
     // Desktop fullscreen keeps the monitor's mode and stays on the monitor
     // the window is on.
     if (SDL_SetWindowFullscreen(window_, fullscreen_ ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) == 0)
@@ -521,6 +616,8 @@ void SdlHost::DropTextures() {
             if (t) SDL_DestroyTexture(t);
             t = nullptr;
         }
+    if (whole_) SDL_DestroyTexture(whole_);
+    whole_ = nullptr;
 }
 
 bool SdlHost::Render(const Screen& screen) {
@@ -538,6 +635,27 @@ bool SdlHost::Render(const Screen& screen) {
         const std::uint32_t g = (screen.dac[i * 3 + 1] & 63u) * 255 / 63;
         const std::uint32_t b = (screen.dac[i * 3 + 2] & 63u) * 255 / 63;
         colour[i] = 0xFF000000u | r << 16 | g << 8 | b;
+    }
+    if (software_) {
+        int width = 0, height = 0;
+        SDL_GetRendererOutputSize(renderer_, &width, &height);
+        const SDL_Rect target = Letterbox(width, height);
+        if (target.w <= 0 || target.h <= 0) return true;
+        if (!whole_ || wholeW_ != target.w || wholeH_ != target.h) {
+            if (whole_) SDL_DestroyTexture(whole_);
+            whole_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, target.w,
+                                       target.h);
+            if (!whole_) return false;
+            wholeW_ = target.w, wholeH_ = target.h;
+        }
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(whole_, nullptr, &pixels, &pitch) != 0) return false;
+        scaler_.Scale(screen.vram, colour, target.w, target.h, static_cast<std::uint32_t*>(pixels), pitch / 4);
+        SDL_UnlockTexture(whole_);
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        return SDL_RenderCopy(renderer_, whole_, nullptr, &target) == 0;
     }
     void* pixels = nullptr;
     int pitch = 0;
@@ -583,9 +701,31 @@ bool SdlHost::Render(const Screen& screen) {
     return ok;
 }
 
+// The picture and the DAC are what the window shows already.
+bool SdlHost::Unchanged(const Screen& screen) {
+    constexpr std::size_t kVram = std::size_t{kWidth} * kHeight, kDac = 768;
+    if (!redraw_ && shown_.size() == kVram + kDac && std::memcmp(shown_.data(), screen.vram, kVram) == 0 &&
+        std::memcmp(shown_.data() + kVram, screen.dac, kDac) == 0)
+        return true;
+    shown_.assign(screen.vram, screen.vram + kVram);
+    shown_.insert(shown_.end(), screen.dac, screen.dac + kDac);
+    redraw_ = false;
+    return false;
+}
+
 void SdlHost::Show(const Screen& screen) {
     if (!visible_ || screen.mode != 0x13) return;
-    Render(screen);
+    if (Unchanged(screen)) {
+        ++unchanged_;
+        // What a key did is on the screen already.
+        if (options_.stats) {
+            const int64_t now = NowNs();
+            for (int64_t at : seenAt_) latenciesMs_.push_back(double(now - at) / 1e6);
+        }
+        seenAt_.clear();
+        return;
+    }
+    if (!Render(screen)) redraw_ = true;
     // Frames are timed at the present call, as frame-pacing tools count them;
     // what the display server then spends is kept beside.
     const int64_t now = NowNs();
@@ -625,7 +765,8 @@ void SdlHost::PrintStats() const {
     for (std::size_t i = 1; i < presents_.size(); ++i)
         if (presents_[i].retrace == presents_[i - 1].retrace + 1)  // not across sleeps and text screens
             periods.push_back(double(presents_[i].wallNs - presents_[i - 1].wallNs) / 1e6);
-    std::fprintf(stderr, "soruk: %zu frames presented", presents_.size());
+    std::fprintf(stderr, "soruk: %zu frames presented, %llu unchanged frames not drawn again", presents_.size(),
+                 static_cast<unsigned long long>(unchanged_));
     if (!periods.empty()) {
         double sum = 0;
         std::vector<double> deviation;
