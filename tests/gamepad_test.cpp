@@ -37,7 +37,7 @@ public:
     }
     void TearDown() override {
         if (pad_) SDL_JoystickClose(pad_);
-        if (host_) host_->Shutdown(0);
+        if (host_) host_->Shutdown();
         host_.reset();
         ::unsetenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS");
     }

@@ -19,6 +19,7 @@
 #include "host/png.h"
 #include "host/script.h"
 #include "host/sdl/keymap.h"
+#include "host/sdl/stats.h"
 #include "pc/clock.h"
 #include "tests/support/run.h"
 
@@ -99,7 +100,7 @@ protected:
         options_.mute = true;
     }
     void TearDown() override {
-        if (host_) host_->Shutdown(0);
+        if (host_) host_->Shutdown();
         host_.reset();
         fs::current_path(home_);
     }
@@ -175,7 +176,7 @@ TEST_F(SdlHostTest, WindowIsTitledSizedAndShownOnlyInGraphicsMode) {
         EXPECT_FALSE(SDL_GetWindowFlags(w) & SDL_WINDOW_HIDDEN);
         host_->Mode(0x03);
         EXPECT_TRUE(SDL_GetWindowFlags(w) & SDL_WINDOW_HIDDEN);
-        host_->Shutdown(0);
+        host_->Shutdown();
         host_.reset();
     }
 }
@@ -249,7 +250,7 @@ TEST_F(SdlHostTest, ClosingTheWindowEndsAtOnceWithZero) {
         SDL_PushEvent(&e);
         Bytes codes;
         EXPECT_EQ(Retrace(2, codes), host::kExitNormal) << how;
-        host_->Shutdown(0);
+        host_->Shutdown();
         host_.reset();
     }
 }
@@ -334,7 +335,7 @@ TEST_F(SdlHostTest, RecordedKeysReplayAtTheSameRetraces) {
         Bytes codes = Retrace(k++);
         if (!codes.empty()) live.emplace_back(p.retrace, codes);
     }
-    host_->Shutdown(0);
+    host_->Shutdown();
     host_.reset();
 
     // The file is the recording, whole; Home has no script name and is left out.
@@ -391,12 +392,14 @@ TEST_F(SdlHostTest, StatsAreReportedAtShutdown) {
         host_->Show(Screen());
     }
     testing::internal::CaptureStderr();
-    host_->Shutdown(0);
+    host_->Shutdown();
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("20 frames presented"), std::string::npos) << err;
     EXPECT_NE(err.find("mean period "), std::string::npos) << err;
     EXPECT_NE(err.find("99th-percentile deviation"), std::string::npos) << err;
-    EXPECT_NE(err.find("input latency median"), std::string::npos) << err;
+    EXPECT_NE(err.find("key-to-screen, from a key's event to the first frame that shows its effect: median"),
+              std::string::npos)
+        << err;
     EXPECT_NE(err.find("(1 keys)"), std::string::npos) << err;
 }
 
@@ -421,7 +424,7 @@ TEST_F(SdlHostTest, APictureAlreadyShownIsNotDrawnAgain) {
     show();
     show();
     testing::internal::CaptureStderr();
-    host_->Shutdown(0);
+    host_->Shutdown();
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("4 frames presented, 4 unchanged frames not drawn again"), std::string::npos) << err;
 }
@@ -525,7 +528,7 @@ TEST_F(SdlHostTest, SpeakerSoundsTheTimersToneInTime) {
         if (k == 20) host_->Speaker(pc::RetraceStartNs(k), 2711);
         if (k == 55) host_->Speaker(pc::RetraceStartNs(k), 0);
     }
-    host_->Shutdown(0);
+    host_->Shutdown();
     host_.reset();
     ::unsetenv("SDL_DISKAUDIOFILE");
 
@@ -561,7 +564,7 @@ TEST_F(SdlHostTest, MuteOpensNoAudioDevice) {
     Retrace(1);
     host_->Speaker(pc::RetraceStartNs(1), 2711);
     Retrace(2);
-    host_->Shutdown(0);
+    host_->Shutdown();
     ::unsetenv("SDL_DISKAUDIOFILE");
     EXPECT_FALSE(fs::exists(raw));
 }
@@ -578,3 +581,32 @@ TEST_F(SdlHostTest, NoAudioDriverMeansNoSoundButTheGameGoesOn) {
 }
 
 }  // namespace
+
+// Key-to-screen ends at the first frame that can show the key: the game reads
+// it in the frame after the retrace it was handed over at, and that frame is
+// shown in the scan-out after the next retrace.
+TEST(Stats, KeyToScreenEndsAtTheFirstFrameComposedAfterTheKeyWasRead) {
+    host::Stats stats;
+    stats.Presented(0, 100'000, 9, true);
+    stats.KeyDown(1'000'000);
+    stats.HandedOver(10);
+    stats.Presented(15'000'000, 100'000, 10, true);  // composed before the game read the key
+    stats.Presented(29'000'000, 100'000, 11, true);  // the first to show it
+    stats.KeyDown(30'000'000);                       // handed over only at retrace 13
+    stats.Presented(43'000'000, 100'000, 12, true);
+    // A key that changed nothing on the screen: its frame, not drawn again,
+    // is on the screen at the moment it was due.
+    stats.HandedOver(13);
+    stats.Unchanged(58'000'000, 13, true);
+    stats.Unchanged(72'000'000, 14, false);
+    stats.KeyDown(80'000'000);  // never handed over: not counted
+    testing::internal::CaptureStderr();
+    stats.Print();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("4 frames presented, 2 unchanged frames not drawn again"), std::string::npos) << err;
+    EXPECT_NE(err.find("in play: 4 of 5 frames presented"), std::string::npos) << err;
+    EXPECT_NE(err.find("key-to-screen, from a key's event to the first frame that shows its effect: "
+                       "median 35.00 ms, worst 42.00 ms (2 keys)"),
+              std::string::npos)
+        << err;
+}

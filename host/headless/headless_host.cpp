@@ -3,31 +3,24 @@
 #include <cerrno>
 #include <cstring>
 
-#include "host/png.h"
-
 namespace host {
 
-HeadlessHost::HeadlessHost(Script script, std::FILE* trace, std::uint64_t maxRetraces)
-    : player_(std::move(script)), trace_(trace), maxRetraces_(maxRetraces) {}
+HeadlessHost::HeadlessHost(ScriptedInput input, std::FILE* trace, std::uint64_t maxRetraces)
+    : input_(std::move(input)), trace_(trace), maxRetraces_(maxRetraces) {}
 
 HeadlessHost::~HeadlessHost() {
     if (trace_ != nullptr) std::fclose(trace_);
 }
 
-void HeadlessHost::Show(const Screen&) { ++frames_; }
+void HeadlessHost::Show(const Screen&) {}
 
 int HeadlessHost::Poll(const Moment& moment, const Screen& screen, std::vector<std::uint8_t>& scanCodes) {
     if (moment.atRetrace && moment.retrace > maxRetraces_) {
         std::fprintf(stderr, "soruk: stopped after %llu retraces\n", static_cast<unsigned long long>(maxRetraces_));
         return kExitMaxRetraces;
     }
-    shots_.clear();
-    player_.Step(moment, scanCodes, shots_);
-    for (const auto& file : shots_) {
-        if (!WritePng(file, 320, 200, ScreenRgb(screen)))
-            std::fprintf(stderr, "soruk: cannot write the picture %s\n", file.c_str());
-    }
-    if (moment.waitingForKey && scanCodes.empty() && player_.Finished()) {
+    input_.Step(moment, screen, scanCodes);
+    if (moment.waitingForKey && scanCodes.empty() && input_.Finished()) {
         std::fputs("soruk: the input script ended while the game waits for a key\n", stderr);
         return kExitScriptEnded;
     }
@@ -43,7 +36,7 @@ void HeadlessHost::Trace(std::string_view line) {
     std::fputc('\n', trace_);
 }
 
-void HeadlessHost::Shutdown(int) {
+void HeadlessHost::Shutdown() {
     if (trace_ != nullptr) {
         std::fclose(trace_);
         trace_ = nullptr;
@@ -51,13 +44,8 @@ void HeadlessHost::Shutdown(int) {
 }
 
 std::unique_ptr<Host> MakeHeadlessHost(const Options& options, int& status) {
-    Script script;
-    std::string error;
-    if (!LoadScript(options.input, script, error)) {
-        std::fprintf(stderr, "soruk: %s\n", error.c_str());
-        status = kExitUsage;
-        return nullptr;
-    }
+    auto input = ScriptedInput::Load(options.input, status);
+    if (!input) return nullptr;
     std::FILE* trace = nullptr;
     if (!options.trace.empty()) {
         trace = std::fopen(options.trace.c_str(), "wb");
@@ -67,7 +55,7 @@ std::unique_ptr<Host> MakeHeadlessHost(const Options& options, int& status) {
             return nullptr;
         }
     }
-    return std::make_unique<HeadlessHost>(std::move(script), trace, options.maxRetraces);
+    return std::make_unique<HeadlessHost>(std::move(*input), trace, options.maxRetraces);
 }
 
 }  // namespace host

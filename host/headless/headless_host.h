@@ -3,17 +3,16 @@
 
 #include <cstdio>
 #include <memory>
-#include <string>
 
 #include "host/host.h"
 #include "host/options.h"
-#include "host/script.h"
+#include "host/scripted_input.h"
 
 namespace host {
 
 class HeadlessHost : public Host {
 public:
-    HeadlessHost(Script script, std::FILE* trace, std::uint64_t maxRetraces);
+    HeadlessHost(ScriptedInput input, std::FILE* trace, std::uint64_t maxRetraces);
     ~HeadlessHost() override;
 
     void Show(const Screen& screen) override;
@@ -22,16 +21,12 @@ public:
     void Mode(int mode) override;
     bool Tracing() const override { return trace_ != nullptr; }
     void Trace(std::string_view line) override;
-    void Shutdown(int status) override;
-
-    std::uint64_t Frames() const { return frames_; }
+    void Shutdown() override;
 
 private:
-    ScriptPlayer player_;
+    ScriptedInput input_;
     std::FILE* trace_;
     std::uint64_t maxRetraces_;
-    std::uint64_t frames_ = 0;
-    std::vector<std::string> shots_;
 };
 
 // Loads the script and opens the trace; null with status 2 and a message on

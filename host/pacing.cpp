@@ -1,0 +1,53 @@
+#include "host/pacing.h"
+
+#include <time.h>
+
+#include <cerrno>
+
+namespace host {
+
+std::int64_t WallNowNs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);  // what steady_clock reads, and what SleepUntil waits on
+    return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+}
+
+namespace {
+
+// An absolute deadline on the wall clock: no drift from one
+// wake-up to the next, and a signal only resumes the same sleep.
+void SleepUntil(std::int64_t wallNs) {
+    timespec at{};
+    at.tv_sec = static_cast<time_t>(wallNs / 1'000'000'000);
+    at.tv_nsec = static_cast<long>(wallNs % 1'000'000'000);
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
+    }
+}
+
+}  // namespace
+
+Pacer::Pacer() : Pacer(Clock{WallNowNs, SleepUntil}) {}
+
+Pacer::Pacer(Clock clock) : clock_(std::move(clock)) {}
+
+std::int64_t Pacer::WallOf(std::int64_t timeNs) {
+    if (!started_) {
+        started_ = true;
+        wallStart_ = clock_.now();
+        virtualStart_ = timeNs;
+    }
+    return wallStart_ + (timeNs - virtualStart_);
+}
+
+bool Pacer::WaitFor(std::int64_t timeNs, const std::function<bool()>& between) {
+    const std::int64_t deadline = WallOf(timeNs);
+    std::int64_t now = clock_.now();
+    if (now - deadline > kStallNs) {
+        wallStart_ += now - deadline;
+        return true;
+    }
+    if (deadline > now) clock_.sleepUntil(deadline);
+    return between();
+}
+
+}  // namespace host

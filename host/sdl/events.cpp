@@ -1,0 +1,110 @@
+#include "host/sdl/events.h"
+
+#include "host/pacing.h"
+#include "host/sdl/keymap.h"
+#include "host/sdl/stats.h"
+#include "host/sdl/video.h"
+
+namespace host {
+
+void Events::Pump(bool replaying) {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        switch (event.type) {
+            case SDL_QUIT:
+                quit_ = true;
+                break;
+            case SDL_WINDOWEVENT:
+                if (event.window.event == SDL_WINDOWEVENT_CLOSE) quit_ = true;
+                // Anything that may have spoilt or resized what the window shows.
+                if (event.window.event != SDL_WINDOWEVENT_MOVED && event.window.event != SDL_WINDOWEVENT_ENTER &&
+                    event.window.event != SDL_WINDOWEVENT_LEAVE)
+                    video_.Spoilt();
+                break;
+            case SDL_RENDER_DEVICE_RESET:
+            case SDL_RENDER_TARGETS_RESET:
+                // Every texture is gone; the next picture makes them anew.
+                video_.TexturesLost();
+                break;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP:
+                OnKey(event.key, replaying);
+                break;
+            case SDL_CONTROLLERDEVICEADDED:
+            case SDL_CONTROLLERDEVICEREMOVED:
+            case SDL_CONTROLLERBUTTONDOWN:
+            case SDL_CONTROLLERBUTTONUP:
+            case SDL_CONTROLLERAXISMOTION:
+                OnPad(event, replaying);
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+void Events::OnKey(const SDL_KeyboardEvent& key, bool replaying) {
+    const SDL_Scancode code = key.keysym.scancode;
+    if (code < 0 || code >= SDL_NUM_SCANCODES) return;
+    const bool down = key.type == SDL_KEYDOWN;
+    if (down && !key.repeat) {
+        if (code == SDL_SCANCODE_F12) {
+            swallowed_[code] = true;
+            shotWanted_ = true;
+            return;
+        }
+        if ((code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER) && (key.keysym.mod & KMOD_ALT)) {
+            swallowed_[code] = true;
+            video_.ToggleFullscreen();
+            return;
+        }
+    }
+    if (swallowed_[code]) {  // a host key's repeats and release
+        if (!down) swallowed_[code] = false;
+        return;
+    }
+    if (replaying) return;
+    const auto at = PcKey(code);
+    if (!at) return;
+    const Binding bound = bindings_.ForKey(*at);
+    if (bound.kind != Binding::Kind::Key) return;
+    const KeyCode pc = bound.key;
+    if (pc.extended) typed_.push_back(0xE0);
+    typed_.push_back(down ? pc.make : static_cast<std::uint8_t>(pc.make | 0x80));
+    if (down && !key.repeat) Stamp(key.timestamp);
+}
+
+void Events::OnPad(const SDL_Event& event, bool replaying) {
+    if (replaying) {
+        std::vector<std::uint8_t> ignored;  // plugging in and out still counts
+        pads_.Handle(event, ignored);
+        pads_.TakeNext();
+        return;
+    }
+    if (pads_.Handle(event, typed_) > 0) Stamp(event.common.timestamp);
+}
+
+void Events::Stamp(Uint32 timestamp) {
+    if (!stats_) return;
+    // SDL stamps events in milliseconds of its own clock.
+    const Uint32 age = SDL_GetTicks() - timestamp;
+    stats_->KeyDown(WallNowNs() - static_cast<std::int64_t>(age) * 1'000'000);
+}
+
+bool Events::TakeShotRequest() {
+    const bool wanted = shotWanted_;
+    shotWanted_ = false;
+    return wanted;
+}
+
+void Events::HandOver(std::vector<std::uint8_t>& scanCodes, const Moment& moment) {
+    scanCodes.insert(scanCodes.end(), typed_.begin(), typed_.end());
+    typed_.clear();
+    // A button bound to "next" goes on wherever the game waits for a key,
+    // as Enter; in play it does nothing.
+    if (pads_.TakeNext() && moment.waitingForKey && !moment.gameKeyboard)
+        scanCodes.insert(scanCodes.end(), {0x1C, 0x9C});
+    if (stats_) stats_->HandedOver(moment.retrace);
+}
+
+}  // namespace host
