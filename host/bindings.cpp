@@ -4,17 +4,21 @@ namespace host {
 namespace {
 
 constexpr std::array<std::string_view, kPadInputs> kPadNames = {
-    "south",      "east",       "west",      "north",       "back",          "guide",          "start",
-    "left-stick", "right-stick", "left-shoulder", "right-shoulder", "dpad-up", "dpad-down", "dpad-left",
-    "dpad-right", "misc",       "paddle1",   "paddle2",     "paddle3",       "paddle4",        "touchpad",
-    "stick-left", "stick-right", "stick-up", "stick-down", "left-trigger", "right-trigger",
+    "south",      "east",        "west",          "north",          "back",         "guide",         "start",
+    "left-stick", "right-stick", "left-shoulder", "right-shoulder", "dpad-up",      "dpad-down",     "dpad-left",
+    "dpad-right", "misc",        "paddle1",       "paddle2",        "paddle3",      "paddle4",       "touchpad",
+    "stick-left", "stick-right", "stick-up",      "stick-down",     "left-trigger", "right-trigger",
 };
 
-bool Same(KeyCode a, KeyCode b) { return a.make == b.make && a.extended == b.extended; }
+bool Same(KeyCode a, KeyCode b) {
+    return a.make == b.make && a.extended == b.extended;
+}
 
 }  // namespace
 
-std::string_view PadInputName(PadInput input) { return kPadNames[static_cast<int>(input)]; }
+std::string_view PadInputName(PadInput input) {
+    return kPadNames[static_cast<int>(input)];
+}
 
 std::optional<PadInput> PadInputByName(std::string_view name) {
     for (int i = 0; i < kPadInputs; ++i)
@@ -34,9 +38,12 @@ std::optional<Binding> BindingByName(std::string_view name, bool allowNext) {
 
 std::string BindingName(const Binding& binding) {
     switch (binding.kind) {
-        case Binding::Kind::None: return "none";
-        case Binding::Kind::Next: return "next";
-        case Binding::Kind::Key: break;
+        case Binding::Kind::None:
+            return "none";
+        case Binding::Kind::Next:
+            return "next";
+        case Binding::Kind::Key:
+            break;
     }
     return std::string(KeyName(binding.key));
 }
@@ -45,7 +52,9 @@ Bindings::Bindings() {
     // Any button goes on from the intro and the briefings; those the game
     // uses in play press its keys.
     pad.fill(Binding{Binding::Kind::Next, {}});
-    const auto set = [this](PadInput input, const char* key) { pad[static_cast<int>(input)] = Binding::To(*KeyByName(key)); };
+    const auto set = [this](PadInput input, const char* key) {
+        pad[static_cast<int>(input)] = Binding::To(*KeyByName(key));
+    };
     set(PadInput::DpadLeft, "left");
     set(PadInput::DpadRight, "right");
     set(PadInput::DpadUp, "up");

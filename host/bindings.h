@@ -17,9 +17,33 @@ namespace host {
 // A gamepad's inputs: the buttons in the order SDL numbers them, then the left
 // stick's four directions and the two triggers, each pressed past the dead zone.
 enum class PadInput : int {
-    South, East, West, North, Back, Guide, Start, LeftStick, RightStick, LeftShoulder, RightShoulder,
-    DpadUp, DpadDown, DpadLeft, DpadRight, Misc, Paddle1, Paddle2, Paddle3, Paddle4, Touchpad,
-    StickLeft, StickRight, StickUp, StickDown, LeftTrigger, RightTrigger,
+    South,
+    East,
+    West,
+    North,
+    Back,
+    Guide,
+    Start,
+    LeftStick,
+    RightStick,
+    LeftShoulder,
+    RightShoulder,
+    DpadUp,
+    DpadDown,
+    DpadLeft,
+    DpadRight,
+    Misc,
+    Paddle1,
+    Paddle2,
+    Paddle3,
+    Paddle4,
+    Touchpad,
+    StickLeft,
+    StickRight,
+    StickUp,
+    StickDown,
+    LeftTrigger,
+    RightTrigger,
 };
 inline constexpr int kPadButtons = 21;  // South .. Touchpad
 inline constexpr int kPadInputs = 27;

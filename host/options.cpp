@@ -50,8 +50,9 @@ void Describe(CLI::App& app, Options& o, Extra& x) {
 }  // namespace
 
 std::optional<Options> ParseOptions(int argc, char** argv, int& status) {
-    const char* about = "SORUK - an archery arcade game for the VGA.\n"
-                        "Left/Right move the archer, Space shoots, S turns the sound on and off, Esc quits.";
+    const char* about =
+        "SORUK - an archery arcade game for the VGA.\n"
+        "Left/Right move the archer, Space shoots, S turns the sound on and off, Esc quits.";
     // First the command line alone: it names the settings file, and help or a
     // bad option ends the program before any file is read.
     Options o;

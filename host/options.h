@@ -24,9 +24,9 @@ struct Options {
     std::string trace;   // --trace FILE (headless)
     std::uint64_t maxRetraces = 1000000;
     bool stats = false;
-    int display = 0;          // the monitor the window opens on
-    Bindings bindings;        // keys and gamepad buttons to the PC's keys
-    std::string config;       // the settings file read (empty: none)
+    int display = 0;     // the monitor the window opens on
+    Bindings bindings;   // keys and gamepad buttons to the PC's keys
+    std::string config;  // the settings file read (empty: none)
 };
 
 // Exit statuses shared by the hosts.

@@ -61,9 +61,12 @@ std::string Apply(std::string_view key, std::string_view value, Options& o) {
     if (key == "display") return number(o.display, 0, 63);
     if (key == "dead-zone") return number(o.bindings.deadZone, 0, 95);
     if (key == "speaker") {
-        if (value == "cone") o.speaker = SpeakerModel::Cone;
-        else if (value == "raw") o.speaker = SpeakerModel::Raw;
-        else return "\"speaker\" is cone or raw, not \"" + std::string(value) + "\"";
+        if (value == "cone")
+            o.speaker = SpeakerModel::Cone;
+        else if (value == "raw")
+            o.speaker = SpeakerModel::Raw;
+        else
+            return "\"speaker\" is cone or raw, not \"" + std::string(value) + "\"";
         return {};
     }
     if (key.substr(0, 4) == "key.") {

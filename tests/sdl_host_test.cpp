@@ -37,16 +37,16 @@ TEST(KeyMap, PositionsGiveTheirSetOneCodes) {
         std::uint8_t make;
         bool extended;
     } cases[] = {
-        {SDL_SCANCODE_ESCAPE, 0x01, false}, {SDL_SCANCODE_EQUALS, 0x0D, false}, {SDL_SCANCODE_S, 0x1F, false},
-        {SDL_SCANCODE_SPACE, 0x39, false},  {SDL_SCANCODE_KP_4, 0x4B, false},   {SDL_SCANCODE_KP_6, 0x4D, false},
-        {SDL_SCANCODE_LEFT, 0x4B, true},    {SDL_SCANCODE_RIGHT, 0x4D, true},   {SDL_SCANCODE_UP, 0x48, true},
-        {SDL_SCANCODE_DOWN, 0x50, true},    {SDL_SCANCODE_RETURN, 0x1C, false}, {SDL_SCANCODE_KP_ENTER, 0x1C, true},
-        {SDL_SCANCODE_LCTRL, 0x1D, false},  {SDL_SCANCODE_RCTRL, 0x1D, true},   {SDL_SCANCODE_LALT, 0x38, false},
-        {SDL_SCANCODE_RALT, 0x38, true},    {SDL_SCANCODE_SLASH, 0x35, false},  {SDL_SCANCODE_KP_DIVIDE, 0x35, true},
-        {SDL_SCANCODE_INSERT, 0x52, true},  {SDL_SCANCODE_KP_0, 0x52, false},   {SDL_SCANCODE_DELETE, 0x53, true},
-        {SDL_SCANCODE_HOME, 0x47, true},    {SDL_SCANCODE_END, 0x4F, true},     {SDL_SCANCODE_PAGEUP, 0x49, true},
-        {SDL_SCANCODE_PAGEDOWN, 0x51, true}, {SDL_SCANCODE_F10, 0x44, false},   {SDL_SCANCODE_F11, 0x57, false},
-        {SDL_SCANCODE_Z, 0x2C, false},      {SDL_SCANCODE_0, 0x0B, false},      {SDL_SCANCODE_BACKSPACE, 0x0E, false},
+        {SDL_SCANCODE_ESCAPE, 0x01, false},  {SDL_SCANCODE_EQUALS, 0x0D, false}, {SDL_SCANCODE_S, 0x1F, false},
+        {SDL_SCANCODE_SPACE, 0x39, false},   {SDL_SCANCODE_KP_4, 0x4B, false},   {SDL_SCANCODE_KP_6, 0x4D, false},
+        {SDL_SCANCODE_LEFT, 0x4B, true},     {SDL_SCANCODE_RIGHT, 0x4D, true},   {SDL_SCANCODE_UP, 0x48, true},
+        {SDL_SCANCODE_DOWN, 0x50, true},     {SDL_SCANCODE_RETURN, 0x1C, false}, {SDL_SCANCODE_KP_ENTER, 0x1C, true},
+        {SDL_SCANCODE_LCTRL, 0x1D, false},   {SDL_SCANCODE_RCTRL, 0x1D, true},   {SDL_SCANCODE_LALT, 0x38, false},
+        {SDL_SCANCODE_RALT, 0x38, true},     {SDL_SCANCODE_SLASH, 0x35, false},  {SDL_SCANCODE_KP_DIVIDE, 0x35, true},
+        {SDL_SCANCODE_INSERT, 0x52, true},   {SDL_SCANCODE_KP_0, 0x52, false},   {SDL_SCANCODE_DELETE, 0x53, true},
+        {SDL_SCANCODE_HOME, 0x47, true},     {SDL_SCANCODE_END, 0x4F, true},     {SDL_SCANCODE_PAGEUP, 0x49, true},
+        {SDL_SCANCODE_PAGEDOWN, 0x51, true}, {SDL_SCANCODE_F10, 0x44, false},    {SDL_SCANCODE_F11, 0x57, false},
+        {SDL_SCANCODE_Z, 0x2C, false},       {SDL_SCANCODE_0, 0x0B, false},      {SDL_SCANCODE_BACKSPACE, 0x0E, false},
     };
     for (const Case& c : cases) {
         const auto code = host::PcKey(c.key);
@@ -60,9 +60,9 @@ TEST(KeyMap, PositionsGiveTheirSetOneCodes) {
 }
 
 TEST(KeyMap, EveryScriptKeyCanBePlayedAndEveryCodeIsAMakeCode) {
-    const char* names[] = {"esc",   "1",      "9",   "0",  "minus", "equals", "backspace", "tab", "a",  "q",
-                           "z",     "enter",  "lctrl", "lshift", "rshift", "lalt", "space", "period", "f1", "f10",
-                           "up",    "down",   "left", "right", "kp4",  "kp6"};
+    const char* names[] = {"esc", "1",   "9",     "0",     "minus",  "equals", "backspace", "tab",   "a",
+                           "q",   "z",   "enter", "lctrl", "lshift", "rshift", "lalt",      "space", "period",
+                           "f1",  "f10", "up",    "down",  "left",   "right",  "kp4",       "kp6"};
     for (const char* name : names) {
         const auto want = host::KeyByName(name);
         ASSERT_TRUE(want) << name;
@@ -354,7 +354,8 @@ TEST_F(SdlHostTest, RecordedKeysReplayAtTheSameRetraces) {
     }
     EXPECT_TRUE(player.Finished());
     using Log = std::vector<std::pair<std::uint64_t, Bytes>>;
-    EXPECT_EQ(live, (Log{{5, {0xE0, 0x4D}}, {9, {0x39, 0xE0, 0x47, 0xE0, 0xCD}}, {10, {0xB9, 0xE0, 0xC7}}, {12, {0x01}}}));
+    EXPECT_EQ(live,
+              (Log{{5, {0xE0, 0x4D}}, {9, {0x39, 0xE0, 0x47, 0xE0, 0xCD}}, {10, {0xB9, 0xE0, 0xC7}}, {12, {0x01}}}));
     EXPECT_EQ(replayed, (Log{{5, {0xE0, 0x4D}}, {9, {0x39, 0xE0, 0xCD}}, {10, {0xB9}}, {12, {0x01}}}))
         << soruk_test::ReadFile(options_.record);
 }
@@ -363,14 +364,14 @@ TEST(ScriptRecorder, KeysThatWentInDuringGetchWaitForGetchAgain) {
     // A wait ends at a retrace start; a key typed into a getch wait later in
     // that retrace must meet the program in getch again on replay.
     host::ScriptRecorder r;
-    r.Key(0, 0x1C);         // at the first poll point: no wait
-    r.Key(4, 0x9C, true);   // in getch, retrace 4
-    r.Key(4, 0x39, true);   // the same wait: one "until getch" is enough
-    r.Key(5, 0xE0);         // an extended key: E0h is not a key of its own
+    r.Key(0, 0x1C);        // at the first poll point: no wait
+    r.Key(4, 0x9C, true);  // in getch, retrace 4
+    r.Key(4, 0x39, true);  // the same wait: one "until getch" is enough
+    r.Key(5, 0xE0);        // an extended key: E0h is not a key of its own
     r.Key(5, 0x4B);
     r.Key(5, 0xE0);
-    r.Key(5, 0xC7);         // Home has no name and is left out
-    r.Key(7, 0x58, true);   // F12 neither
+    r.Key(5, 0xC7);        // Home has no name and is left out
+    r.Key(7, 0x58, true);  // F12 neither
     r.Key(7, 0xB9, true);
     const std::string dir = soruk_test::TempDir();
     ASSERT_TRUE(r.Save(dir + "/r.script"));

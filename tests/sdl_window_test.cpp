@@ -16,7 +16,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool Installed(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
+bool Installed(const char* tool) {
+    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
 
 struct Rgb {
     int width = 0, height = 0;
@@ -174,8 +176,8 @@ TEST(SdlWindow, FullscreenWithoutAWindowManagerShowsTheWholePictureAndComesBack)
         if (!Installed(tool)) GTEST_SKIP() << tool << " is not installed";
     const std::string dir = soruk_test::TempDir();
     { std::ofstream(dir + "/runner.sh") << kFullscreenRunner; }
-    const std::string command = "xvfb-run -a -s '-screen 0 1280x1024x24' bash '" + dir + "/runner.sh' '" + dir +
-                                "' '" + SORUK_BINARY + "' >'" + dir + "/xvfb.txt' 2>&1";
+    const std::string command = "xvfb-run -a -s '-screen 0 1280x1024x24' bash '" + dir + "/runner.sh' '" + dir + "' '" +
+                                SORUK_BINARY + "' >'" + dir + "/xvfb.txt' 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << soruk_test::ReadFile(dir + "/xvfb.txt");
     const std::string err = soruk_test::ReadFile(dir + "/err.txt");
     EXPECT_EQ(soruk_test::ReadFile(dir + "/status.txt"), "0\n0\n") << err;

@@ -159,7 +159,8 @@ TEST_F(SettingsTest, ABadLineIsRefusedWithItsFileAndLine) {
         // The first line is fine; the error names the line it is on.
         std::string full = "stats = no\n";
         full.append(c.text, std::char_traits<char>::length(c.text));
-        if (std::string_view(c.error).find("not a line of text") != std::string_view::npos) full.insert(full.size() - 1, 1, '\0');
+        if (std::string_view(c.error).find("not a line of text") != std::string_view::npos)
+            full.insert(full.size() - 1, 1, '\0');
         EXPECT_FALSE(host::ParseSettings(full, "my.conf", o, error)) << c.text;
         EXPECT_EQ(error, std::string("my.conf:") + c.error) << c.text;
         EXPECT_EQ(o.volume, 33) << "a bad file changes nothing: " << c.text;
@@ -173,8 +174,8 @@ TEST_F(SettingsTest, TheGameRefusesABadFileWithStatusTwo) {
     EXPECT_EQ(soruk_test::ReadFile(dir_ + "/err.txt"),
               "soruk: " + DefaultFile() + ":3: \"volume\" is a whole number from 0 to 100, not \"loud\"\n");
 
-    const std::string missing = "'" + std::string(SORUK_BINARY) + "' --config '" + dir_ + "/none.conf' 2>'" + dir_ +
-                                "/err.txt'";
+    const std::string missing =
+        "'" + std::string(SORUK_BINARY) + "' --config '" + dir_ + "/none.conf' 2>'" + dir_ + "/err.txt'";
     EXPECT_EQ(WEXITSTATUS(std::system(missing.c_str())), 2);
     EXPECT_NE(soruk_test::ReadFile(dir_ + "/err.txt").find("none.conf: cannot read"), std::string::npos);
 }
@@ -185,8 +186,9 @@ TEST_F(SettingsTest, WriteConfigWritesTheCurrentSettingsWhichReadBackTheSame) {
                             "' --write-config --scale 5 --fullscreen >'" + dir_ + "/out.txt' 2>&1";
     ASSERT_EQ(std::system(run.c_str()), 0) << soruk_test::ReadFile(dir_ + "/out.txt");
     const std::string text = soruk_test::ReadFile(DefaultFile());
-    for (const char* line : {"scale = 5 ", "fullscreen = yes ", "volume = 20 ", "key.z = left\n", "pad.west = esc\n",
-                             "pad.south = space\n", "pad.start = enter\n", "pad.back = esc\n", "pad.stick-left = left\n"})
+    for (const char* line :
+         {"scale = 5 ", "fullscreen = yes ", "volume = 20 ", "key.z = left\n", "pad.west = esc\n",
+          "pad.south = space\n", "pad.start = enter\n", "pad.back = esc\n", "pad.stick-left = left\n"})
         EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
     EXPECT_FALSE(fs::exists(DefaultFile() + ".new"));
 

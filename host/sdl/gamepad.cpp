@@ -6,7 +6,9 @@
 namespace host {
 namespace {
 
-int Slot(KeyCode key) { return (key.make & 0x7F) | (key.extended ? 0x80 : 0); }
+int Slot(KeyCode key) {
+    return (key.make & 0x7F) | (key.extended ? 0x80 : 0);
+}
 
 void Emit(KeyCode key, bool down, std::vector<std::uint8_t>& typed) {
     if (key.extended) typed.push_back(0xE0);
@@ -70,9 +72,12 @@ int Gamepads::Axis(Pad& pad, int axis, int value, std::vector<std::uint8_t>& typ
         case SDL_CONTROLLER_AXIS_LEFTY:  // positive is down
             return Set(pad, PadInput::StickUp, value < -edge, typed) +
                    Set(pad, PadInput::StickDown, value > edge, typed);
-        case SDL_CONTROLLER_AXIS_TRIGGERLEFT: return Set(pad, PadInput::LeftTrigger, value > edge, typed);
-        case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: return Set(pad, PadInput::RightTrigger, value > edge, typed);
-        default: return 0;
+        case SDL_CONTROLLER_AXIS_TRIGGERLEFT:
+            return Set(pad, PadInput::LeftTrigger, value > edge, typed);
+        case SDL_CONTROLLER_AXIS_TRIGGERRIGHT:
+            return Set(pad, PadInput::RightTrigger, value > edge, typed);
+        default:
+            return 0;
     }
 }
 
@@ -110,7 +115,8 @@ int Gamepads::Handle(const SDL_Event& event, std::vector<std::uint8_t>& typed) {
             if (!pad) return 0;
             return Axis(*pad, event.caxis.axis, event.caxis.value, typed);
         }
-        default: return 0;
+        default:
+            return 0;
     }
 }
 

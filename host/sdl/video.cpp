@@ -60,8 +60,9 @@ bool Video::Open(const Options& options, std::string& error) {
     const int scale = options.scale > 0 ? options.scale : 3;
     const int width = scale * kScreenWidth;
     const int height = scale * (options.squarePixels ? kScreenHeight : 240);
-    window_ = SDL_CreateWindow("SORUK", SDL_WINDOWPOS_CENTERED_DISPLAY(display), SDL_WINDOWPOS_CENTERED_DISPLAY(display),
-                               width, height, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    window_ =
+        SDL_CreateWindow("SORUK", SDL_WINDOWPOS_CENTERED_DISPLAY(display), SDL_WINDOWPOS_CENTERED_DISPLAY(display),
+                         width, height, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) {
         error = std::string("cannot open a window: ") + SDL_GetError();
         return false;
@@ -204,8 +205,8 @@ bool Video::RenderInSoftware(const Screen& screen, const std::array<std::uint32_
     if (target.w <= 0 || target.h <= 0) return true;
     if (!whole_ || wholeW_ != target.w || wholeH_ != target.h) {
         if (whole_) SDL_DestroyTexture(whole_);
-        whole_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, target.w,
-                                   target.h);
+        whole_ =
+            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, target.w, target.h);
         if (!whole_) return false;
         wholeW_ = target.w, wholeH_ = target.h;
     }
