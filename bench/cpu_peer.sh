@@ -12,6 +12,9 @@ display=${2:-:107}
 seconds=${3:-20}
 peer=/usr/games/chocolate-doom
 wad=/usr/share/games/doom/freedoom1.wad
+for need in "$peer" "$wad" "$(command -v Xvfb || echo Xvfb)" "$(command -v xdotool || echo xdotool)"; do
+  [ -e "$need" ] || { echo "cpu_peer.sh: $need is missing (apt-get install chocolate-doom freedoom xvfb xdotool)" >&2; exit 2; }
+done
 work=$(mktemp -d)
 pids=()
 cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"; }
