@@ -181,6 +181,17 @@ TEST_F(SdlHostTest, WindowIsTitledSizedAndShownOnlyInGraphicsMode) {
     }
 }
 
+TEST_F(SdlHostTest, AMonitorThatIsNotThereIsSaidAndTheFirstIsUsed) {
+    options_.display = 5;
+    testing::internal::CaptureStderr();
+    Start();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("there is no display 5 (displays 0 to 0): the window opens on display 0"), std::string::npos)
+        << err;
+    ASSERT_TRUE(Window());
+    EXPECT_EQ(SDL_GetWindowDisplayIndex(Window()), 0);
+}
+
 TEST_F(SdlHostTest, KeysBecomeScanCodesAtRetraceStarts) {
     Start();
     host_->Mode(0x13);
