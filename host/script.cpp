@@ -58,9 +58,12 @@ bool ParseLine(std::string_view line, Command& cmd, std::string& why) {
         return true;
     }
     if (word == "until") {
-        if (rest == "getch") cmd.kind = Command::UntilGetch;
-        else if (rest == "play") cmd.kind = Command::UntilPlay;
-        else if (rest == "normal") cmd.kind = Command::UntilNormal;
+        if (rest == "getch")
+            cmd.kind = Command::UntilGetch;
+        else if (rest == "play")
+            cmd.kind = Command::UntilPlay;
+        else if (rest == "normal")
+            cmd.kind = Command::UntilNormal;
         else {
             why = "until takes getch, play or normal";
             return false;
@@ -117,7 +120,9 @@ bool LoadScript(const std::string& path, Script& script, std::string& error) {
 
 ScriptPlayer::ScriptPlayer(Script script) : script_(std::move(script)) {}
 
-bool ScriptPlayer::Finished() const { return next_ >= script_.commands.size() && !upPending_; }
+bool ScriptPlayer::Finished() const {
+    return next_ >= script_.commands.size() && !upPending_;
+}
 
 void ScriptPlayer::Press(const KeyCode& key, bool down, std::vector<std::uint8_t>& out) const {
     if (key.extended) out.push_back(0xE0);

@@ -13,7 +13,7 @@
 #include "pc/machine.h"
 #include "pc/vga.h"
 #include "soruk/game.h"
-#include "tests/support/feed_host.h"
+#include "tests/support/fake_host.h"
 #include "tests/support/readonly.h"
 #include "tests/support/run.h"
 #include "tests/support/score_file.h"
@@ -24,12 +24,18 @@ using namespace soruk_test;
 namespace {
 
 // Script pieces. Each picture screen waits for a key once it is fully shown.
-std::string AnyKey() { return "until getch\ntap space\n"; }
-std::string PassWithEquals() { return "until play\nwait 5\ntap equals\n"; }
+std::string AnyKey() {
+    return "until getch\ntap space\n";
+}
+std::string PassWithEquals() {
+    return "until play\nwait 5\ntap equals\n";
+}
 std::string Name(const std::string& text) {
     return "until getch\n" + (text.empty() ? std::string() : "type " + text + "\n") + "tap enter\n";
 }
-std::string QuitLevel() { return "until play\nwait 5\ntap esc\n"; }
+std::string QuitLevel() {
+    return "until play\nwait 5\ntap esc\n";
+}
 
 // Levels in the order the trace shows them starting (a frame numbered 1).
 std::vector<long> LevelsStarted(const RunResult& r) {
@@ -85,14 +91,14 @@ TEST(WholeGame, IntroAndBriefingLastExactlyTheirFades) {
 TEST(WholeGame, EndsInTextModeWithEverythingReleased) {
     // Presses and releases the equals key, frame after frame, while a level
     // is played; types at every key wait.
-    struct Player : FeedHost {
+    struct Player : FakeHost {
         bool down = false;
         int Poll(const host::Moment& m, const host::Screen& s, std::vector<std::uint8_t>& codes) override {
             if (m.atRetrace && m.gameKeyboard) {
                 codes.push_back(down ? 0x8D : 0x0D);
                 down = !down;
             }
-            return FeedHost::Poll(m, s, codes);
+            return FakeHost::Poll(m, s, codes);
         }
     };
     const std::string dir = TempDir();
@@ -101,6 +107,7 @@ TEST(WholeGame, EndsInTextModeWithEverythingReleased) {
     fs::current_path(dir);
     auto h = std::make_unique<Player>();
     Player* player = h.get();
+    player->answerGetch = true;
     pc::PowerOn(std::move(h));
     player->Stroke("space");  // the intro
     for (int lvl = 1; lvl <= 5; ++lvl) {
@@ -160,7 +167,8 @@ TEST(WholeGame, LevelNotPassedIsBriefedAgainWithoutATable) {
 
 TEST(WholeGame, EscWithThePassMarkReachedStillOffersTheTable) {
     // Equals and Esc read in the same frame: 3500 points and the game ends.
-    const RunResult r = RunGame(AnyKey() + AnyKey() + "until play\nwait 5\ndown equals\ndown esc\nwait 1\nup esc\nup equals\n" + Name("QUIT"));
+    const RunResult r = RunGame(
+        AnyKey() + AnyKey() + "until play\nwait 5\ndown equals\ndown esc\nwait 1\nup esc\nup equals\n" + Name("QUIT"));
     ASSERT_EQ(0, r.status) << r.err;
     EXPECT_EQ((std::vector<long>{1}), LevelsStarted(r));
     EXPECT_EQ(0, TraceInt(r.trace.back(), "IsGame"));
@@ -210,8 +218,9 @@ TEST(WholeGame, FullTableRefusesTheScoreAndTheGameGoesOn) {
 
 TEST(WholeGame, NameEntryEndToEnd) {
     // Backspace takes back a character; Enter first leaves the name empty.
-    const RunResult r = RunGame(AnyKey() + AnyKey() + PassWithEquals() + "until getch\ntype ab\ntap backspace\ntype c\ntap enter\n" +
-                                AnyKey() + PassWithEquals() + Name("") + AnyKey() + QuitLevel());
+    const RunResult r =
+        RunGame(AnyKey() + AnyKey() + PassWithEquals() + "until getch\ntype ab\ntap backspace\ntype c\ntap enter\n" +
+                AnyKey() + PassWithEquals() + Name("") + AnyKey() + QuitLevel());
     ASSERT_EQ(0, r.status) << r.err;
     EXPECT_EQ(Record(1, {{"AC", 3500}}) + Record(2, {{"", 3500}}), ReadFile(r.workdir + "/SORUK.SCR"));
 }
@@ -221,7 +230,9 @@ TEST(WholeGame, NameEntryEndToEnd) {
 // Passing level 1 with no table shown: had a table come up, the space meant
 // for the second briefing would be typed into it and the script would end
 // with the game still waiting for a key.
-std::string PassWithoutTable() { return AnyKey() + AnyKey() + PassWithEquals() + AnyKey() + QuitLevel(); }
+std::string PassWithoutTable() {
+    return AnyKey() + AnyKey() + PassWithEquals() + AnyKey() + QuitLevel();
+}
 
 TEST(WholeGame, ReadOnlyScoreFileLeavesTheGameRunning) {
     const std::string dir = TempDir();
@@ -243,7 +254,8 @@ TEST(WholeGame, ReadOnlyScoreFileLeavesTheGameRunning) {
 TEST(WholeGame, UnwritableCurrentDirectoryLeavesTheGameRunning) {
     const std::string dir = TempDir();
     // The runner's own files exist before the directory is closed.
-    for (const char* f : {"input.script", "trace.jsonl", "stdout.txt", "stderr.txt"}) std::ofstream(dir + "/" + f) << "";
+    for (const char* f : {"input.script", "trace.jsonl", "stdout.txt", "stderr.txt"})
+        std::ofstream(dir + "/" + f) << "";
     {
         ReadOnly guard(dir);
         if (!guard.ok()) GTEST_SKIP() << "cannot make a directory read-only here";

@@ -7,7 +7,7 @@
 
 #include "tests/support/run.h"
 
-namespace game_test {
+namespace soruk_test {
 
 // Every integer inside the array value of a field, in order, flattened.
 inline std::vector<long> TraceInts(const std::string& line, const std::string& field) {
@@ -63,7 +63,9 @@ inline SpriteRow TraceSprite(const std::string& line, const std::string& field, 
     return s;
 }
 
-inline long Field(const std::string& line, const std::string& name) { return soruk_test::TraceInt(line, name); }
+inline long Field(const std::string& line, const std::string& name) {
+    return soruk_test::TraceInt(line, name);
+}
 
 // The trace lines of one level, in order (a level played again shows up as
 // a second run starting at frame 1; run counts those, from 0).
@@ -96,4 +98,4 @@ inline const char* const kPassLevel =
     "tap enter\n"
     "until play\n";
 
-}  // namespace game_test
+}  // namespace soruk_test

@@ -20,7 +20,7 @@
 #include "pc/speaker.h"
 #include "pc/vga.h"
 #include "soruk/game.h"
-#include "tests/support/feed_host.h"
+#include "tests/support/fake_host.h"
 #include "tests/support/run.h"
 #include "tests/support/score_file.h"
 
@@ -34,7 +34,8 @@ using Dac = std::array<std::uint8_t, 768>;  // (red, green, blue) triples, 6-bit
 // A palette where every entry and component differs, offset by seed.
 Dac TestPalette(int seed) {
     Dac d{};
-    for (std::size_t i = 0; i < 768; ++i) d[i] = static_cast<std::uint8_t>((i * 7 + static_cast<std::size_t>(seed) * 13) % 64);
+    for (std::size_t i = 0; i < 768; ++i)
+        d[i] = static_cast<std::uint8_t>((i * 7 + static_cast<std::size_t>(seed) * 13) % 64);
     return d;
 }
 
@@ -60,7 +61,8 @@ void WritePcx(const std::string& path, int w, int h, const std::vector<std::uint
     }
     f.push_back(12);
     for (std::uint8_t level : pal) f.push_back(static_cast<std::uint8_t>(level * 4));
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(f.data()), static_cast<std::streamsize>(f.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(f.data()), static_cast<std::streamsize>(f.size()));
 }
 
 // The picture of briefing n: its number in every pixel, above a band of 200s.
@@ -120,8 +122,9 @@ protected:
         WritePcx("IMAGES/INTRO.PCX", 320, 200, Picture(9), TestPalette(9));
         for (int n = 1; n <= 4; ++n)
             WritePcx("IMAGES/BRIEF" + std::to_string(n) + ".PCX", 320, 200, Picture(n), TestPalette(n));
-        auto h = std::make_unique<FeedHost>();
+        auto h = std::make_unique<FakeHost>();
         host_ = h.get();
+        host_->answerGetch = true;
         host_->keepDacs = true;
         pc::PowerOn(std::move(h));
         Level = 1;
@@ -152,7 +155,7 @@ protected:
 
     std::string dir_;
     fs::path old_;
-    FeedHost* host_ = nullptr;
+    FakeHost* host_ = nullptr;
 };
 
 // ---- Introduce ------------------------------------------------------------
@@ -190,17 +193,18 @@ TEST_F(ScreensTest, IntroduceFadesWaitsAndLeavesTheIntroPalette) {
 TEST_F(ScreensTest, IntroduceShowsTheCreditLinesCentredInColour3) {
     // The credit lines are on screen while the first fade runs: look at
     // them from the host at the last step of it.
-    struct Probe : FeedHost {
+    struct Probe : FakeHost {
         std::vector<std::uint8_t> at152;
         int Poll(const host::Moment& m, const host::Screen& s, std::vector<std::uint8_t>& c) override {
             if (m.atRetrace && m.retrace == 152) at152.assign(s.vram, s.vram + 64000);
-            return FeedHost::Poll(m, s, c);
+            return FakeHost::Poll(m, s, c);
         }
     };
     EndGame();
     pc::PowerOff();
     auto p = std::make_unique<Probe>();
     Probe* probe = p.get();
+    probe->answerGetch = true;
     pc::PowerOn(std::move(p));
     InitGame();
     probe->Stroke("enter");
@@ -252,9 +256,9 @@ TEST_F(ScreensTest, BriefShowsTheLevelsPictureAndRestoresThePalette) {
 // once it is fully shown ends the wait.
 TEST_F(ScreensTest, KeysPressedDuringTheFadeInDoNotCount) {
     const std::uint64_t start = pc::RetraceCount();
-    host_->early.push_back({start + 5, {0x1E, 0x9E}});                    // a
-    host_->early.push_back({start + 10, {0xE0, 0x4B, 0xE0, 0xCB}});       // left arrow: two bytes
-    host_->early.push_back({start + 20, {0x1C, 0x9C, 0x39, 0xB9}});       // Enter, Space
+    host_->early.push_back({start + 5, {0x1E, 0x9E}});               // a
+    host_->early.push_back({start + 10, {0xE0, 0x4B, 0xE0, 0xCB}});  // left arrow: two bytes
+    host_->early.push_back({start + 20, {0x1C, 0x9C, 0x39, 0xB9}});  // Enter, Space
     host_->Stroke("b");
     Brief();
     ASSERT_EQ(1u, host_->waitRetraces.size()) << "the program still waited for a key";
@@ -365,8 +369,7 @@ TEST_F(EndLevelTest, PassMarksDecideTheTableAndTheNextLevel) {
             if (pass) {
                 EXPECT_EQ(lvl + 1, Level);
                 ASSERT_EQ(3u, host_->waitRetraces.size()) << "P, the digit and Enter";
-                EXPECT_EQ(TestPalette(7), AsDac(host_->waitDacs[0]))
-                    << "the table is shown in the game palette";
+                EXPECT_EQ(TestPalette(7), AsDac(host_->waitDacs[0])) << "the table is shown in the game palette";
                 EXPECT_EQ(Record(lvl, {{"P" + std::to_string(lvl), marks[lvl - 1]}}), ReadFile("SORUK.SCR"));
             } else {
                 EXPECT_EQ(lvl, Level);

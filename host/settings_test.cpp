@@ -1,5 +1,5 @@
 // The settings file: where it lives, what it may say, how the command line
-// overrides it, its errors, and --write-config.
+// overrides it, and its errors (the program's own use of it: tests/).
 #include "host/settings.h"
 
 #include <gtest/gtest.h>
@@ -165,46 +165,6 @@ TEST_F(SettingsTest, ABadLineIsRefusedWithItsFileAndLine) {
         EXPECT_EQ(error, std::string("my.conf:") + c.error) << c.text;
         EXPECT_EQ(o.volume, 33) << "a bad file changes nothing: " << c.text;
     }
-}
-
-TEST_F(SettingsTest, TheGameRefusesABadFileWithStatusTwo) {
-    Write(DefaultFile(), "# fine\nscale = 3\nvolume = loud\n");
-    const std::string run = "env XDG_CONFIG_HOME='" + dir_ + "/config' '" + SORUK_BINARY + "' 2>'" + dir_ + "/err.txt'";
-    EXPECT_EQ(WEXITSTATUS(std::system(run.c_str())), 2);
-    EXPECT_EQ(soruk_test::ReadFile(dir_ + "/err.txt"),
-              "soruk: " + DefaultFile() + ":3: \"volume\" is a whole number from 0 to 100, not \"loud\"\n");
-
-    const std::string missing =
-        "'" + std::string(SORUK_BINARY) + "' --config '" + dir_ + "/none.conf' 2>'" + dir_ + "/err.txt'";
-    EXPECT_EQ(WEXITSTATUS(std::system(missing.c_str())), 2);
-    EXPECT_NE(soruk_test::ReadFile(dir_ + "/err.txt").find("none.conf: cannot read"), std::string::npos);
-}
-
-TEST_F(SettingsTest, WriteConfigWritesTheCurrentSettingsWhichReadBackTheSame) {
-    Write(DefaultFile(), "volume = 20\nkey.z = left\npad.west = esc\n");
-    const std::string run = "env XDG_CONFIG_HOME='" + dir_ + "/config' '" + SORUK_BINARY +
-                            "' --write-config --scale 5 --fullscreen >'" + dir_ + "/out.txt' 2>&1";
-    ASSERT_EQ(std::system(run.c_str()), 0) << soruk_test::ReadFile(dir_ + "/out.txt");
-    const std::string text = soruk_test::ReadFile(DefaultFile());
-    for (const char* line :
-         {"scale = 5 ", "fullscreen = yes ", "volume = 20 ", "key.z = left\n", "pad.west = esc\n",
-          "pad.south = space\n", "pad.start = enter\n", "pad.back = esc\n", "pad.stick-left = left\n"})
-        EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
-    EXPECT_FALSE(fs::exists(DefaultFile() + ".new"));
-
-    host::Options read;
-    std::string error;
-    ASSERT_TRUE(host::LoadSettings(DefaultFile(), true, read, error)) << error;
-    EXPECT_EQ(host::SettingsText(read), text);
-    EXPECT_EQ(read.scale, 5);
-
-    // Where no file was yet, --write-config with --config makes one.
-    const std::string fresh = dir_ + "/new/dir/soruk.conf";
-    const std::string make = "'" + std::string(SORUK_BINARY) + "' --config '" + fresh + "' --write-config >/dev/null";
-    ASSERT_EQ(std::system(make.c_str()), 0);
-    host::Options defaults, back;
-    ASSERT_TRUE(host::LoadSettings(fresh, true, back, error)) << error;
-    EXPECT_EQ(host::SettingsText(back), host::SettingsText(defaults));
 }
 
 }  // namespace

@@ -15,7 +15,7 @@
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "pc/vga.h"
-#include "tests/support/feed_host.h"
+#include "tests/support/fake_host.h"
 #include "tests/support/readonly.h"
 #include "tests/support/run.h"
 #include "tests/support/score_file.h"
@@ -28,7 +28,9 @@ namespace {
 constexpr std::uint8_t kPaint = 0x55;
 
 // The record is packed: read its scores by value, never by reference.
-std::int32_t Score(const ScoreBoard& board, int i) { return board.Scores[i]; }
+std::int32_t Score(const ScoreBoard& board, int i) {
+    return board.Scores[i];
+}
 
 class HiScoreTest : public ::testing::Test {
 protected:
@@ -36,8 +38,9 @@ protected:
         dir_ = TempDir();
         old_ = fs::current_path();
         fs::current_path(dir_);
-        auto h = std::make_unique<FeedHost>();
+        auto h = std::make_unique<FakeHost>();
         host_ = h.get();
+        host_->answerGetch = true;
         pc::PowerOn(std::move(h));
         SetVideo(0x13);
         hs_.ScrFlnm = "SORUK.SCR";
@@ -74,7 +77,7 @@ protected:
 
     std::string dir_;
     fs::path old_;
-    FeedHost* host_ = nullptr;
+    FakeHost* host_ = nullptr;
     HighScore hs_;
 };
 
@@ -211,8 +214,10 @@ TEST_F(HiScoreTest, NameEntryKeys) {
         // second byte must not count as a letter.
         {"extended keys are read whole and ignored", {"left", "f7", "f1", "down", "enter"}, "", 6},
         {"Esc, punctuation and Tab do nothing", {"esc", "minus", "period", "tab", "equals", "enter"}, "", 6},
-        {"thirteen characters end the entry", {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n"},
-         "ABCDEFGHIJKLM", -1},
+        {"thirteen characters end the entry",
+         {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n"},
+         "ABCDEFGHIJKLM",
+         -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
