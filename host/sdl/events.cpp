@@ -69,9 +69,12 @@ void Events::OnKey(const SDL_KeyboardEvent& key, bool replaying) {
     const Binding bound = bindings_.ForKey(*at);
     if (bound.kind != Binding::Kind::Key) return;
     const KeyCode pc = bound.key;
-    if (pc.extended) typed_.push_back(0xE0);
-    typed_.push_back(down ? pc.make : static_cast<std::uint8_t>(pc.make | 0x80));
-    if (down && !key.repeat) Stamp(key.timestamp);
+    if (key.repeat) {  // the keyboard's own repeat, as the PC's typematic sends it
+        if (pc.extended) typed_.push_back(0xE0);
+        typed_.push_back(pc.make);
+        return;
+    }
+    if (held_.Set(pc, down, typed_)) Stamp(key.timestamp);
 }
 
 void Events::OnPad(const SDL_Event& event, bool replaying) {

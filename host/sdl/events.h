@@ -23,7 +23,7 @@ class Events {
 public:
     // stats: where key times go, or null.
     Events(Video& video, Stats* stats, const Bindings& bindings)
-        : video_(video), stats_(stats), bindings_(bindings), pads_(bindings) {}
+        : video_(video), stats_(stats), bindings_(bindings), pads_(bindings, held_) {}
 
     // Opens the gamepads (SDL's video must be on); false with the reason if
     // there can be none, and the keyboard alone plays.
@@ -49,6 +49,7 @@ private:
     Video& video_;
     Stats* stats_;
     const Bindings& bindings_;
+    HeldKeys held_;  // shared by the keyboard and the pads
     Gamepads pads_;
     bool quit_ = false;
     bool shotWanted_ = false;

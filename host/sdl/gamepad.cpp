@@ -17,7 +17,22 @@ void Emit(KeyCode key, bool down, std::vector<std::uint8_t>& typed) {
 
 }  // namespace
 
-Gamepads::Gamepads(const Bindings& bindings) : bindings_(bindings) {}
+bool HeldKeys::Set(KeyCode key, bool down, std::vector<std::uint8_t>& typed) {
+    int& holders = holders_[Slot(key)];
+    if (down) {
+        if (++holders > 1) return false;
+    } else {
+        if (holders > 1) {
+            --holders;
+            return false;
+        }
+        holders = 0;
+    }
+    Emit(key, down, typed);
+    return down;
+}
+
+Gamepads::Gamepads(const Bindings& bindings, HeldKeys& held) : bindings_(bindings), held_(held) {}
 
 bool Gamepads::Start(std::string& error) {
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
@@ -31,7 +46,6 @@ bool Gamepads::Start(std::string& error) {
 void Gamepads::Close() {
     for (Pad& pad : pads_) SDL_GameControllerClose(pad.controller);
     pads_.clear();
-    holders_.fill(0);
     if (started_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     started_ = false;
 }
@@ -52,15 +66,7 @@ int Gamepads::Set(Pad& pad, PadInput input, bool down, std::vector<std::uint8_t>
         return 0;
     }
     if (b.kind != Binding::Kind::Key) return 0;
-    // The D-pad and the stick may hold the same key: it goes up with the last.
-    int& holders = holders_[Slot(b.key)];
-    holders += down ? 1 : -1;
-    if (down && holders == 1) {
-        Emit(b.key, true, typed);
-        return 1;
-    }
-    if (!down && holders == 0) Emit(b.key, false, typed);
-    return 0;
+    return held_.Set(b.key, down, typed) ? 1 : 0;
 }
 
 int Gamepads::Axis(Pad& pad, int axis, int value, std::vector<std::uint8_t>& typed) {

@@ -12,9 +12,22 @@
 
 namespace host {
 
+// How many keys and buttons hold each PC key down: it goes down with the
+// first and up with the last, so that letting go of the D-pad does not stop
+// the archer while the stick or the keyboard still holds the same key.
+class HeldKeys {
+public:
+    // Appends the key's make or break code where it changes; true if it went
+    // down. A release with nothing holding it is passed on all the same.
+    bool Set(KeyCode key, bool down, std::vector<std::uint8_t>& typed);
+
+private:
+    std::array<int, 256> holders_{};  // per PC key (make | extended << 7)
+};
+
 class Gamepads {
 public:
-    explicit Gamepads(const Bindings& bindings);
+    Gamepads(const Bindings& bindings, HeldKeys& held);
     Gamepads(const Gamepads&) = delete;
     Gamepads& operator=(const Gamepads&) = delete;
     ~Gamepads() { Close(); }
@@ -45,9 +58,9 @@ private:
     Pad* Find(SDL_JoystickID id);
 
     const Bindings& bindings_;
+    HeldKeys& held_;
     bool started_ = false;
     std::vector<Pad> pads_;
-    std::array<int, 256> holders_{};  // per PC key (make | extended << 7): inputs holding it
     bool next_ = false;
 };
 

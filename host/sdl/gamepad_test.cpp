@@ -119,6 +119,24 @@ TEST_F(PadHostTest, ButtonsAndTheStickPressTheGamesKeys) {
     EXPECT_EQ(Retrace(false), Bytes{});
 }
 
+TEST_F(PadHostTest, TheKeyboardAndThePadHoldTheSameKeyTogether) {
+    const auto key = [](SDL_Scancode code, bool down) {
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.scancode = code;
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+    };
+    key(SDL_SCANCODE_LEFT, true);
+    EXPECT_EQ(Retrace(), (Bytes{0xE0, 0x4B}));
+    Button(SDL_CONTROLLER_BUTTON_DPAD_LEFT, true);
+    EXPECT_EQ(Retrace(), Bytes{});  // down already
+    Button(SDL_CONTROLLER_BUTTON_DPAD_LEFT, false);
+    EXPECT_EQ(Retrace(), Bytes{});  // the keyboard still holds it
+    key(SDL_SCANCODE_LEFT, false);
+    EXPECT_EQ(Retrace(), (Bytes{0xE0, 0xCB}));
+}
+
 TEST_F(PadHostTest, APadPulledOutLetsGoAndAnotherPluggedInPlays) {
     Button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, true);
     EXPECT_EQ(Retrace(), (Bytes{0xE0, 0x4D}));
