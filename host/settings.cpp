@@ -1,8 +1,5 @@
 #include "host/settings.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
@@ -11,6 +8,8 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+
+#include "host/atomic_file.h"
 
 namespace host {
 namespace {
@@ -205,23 +204,12 @@ bool WriteSettings(const std::string& path, const Options& options, std::string&
     std::error_code ec;
     const fs::path target(path);
     if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
-    const std::string temp = path + ".new";
     const std::string text = SettingsText(options);
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    bool ok = fd >= 0;
-    for (std::size_t done = 0; ok && done < text.size();) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) done += static_cast<std::size_t>(n);
-    }
-    if (fd >= 0) ok = ::fsync(fd) == 0 && ok, ok = ::close(fd) == 0 && ok;
-    if (ok) ok = std::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        error = path + ": cannot write: " + std::strerror(errno);
-        ::unlink(temp.c_str());
-    }
-    return ok;
+    errno = 0;
+    if (WriteAtomically(path, [&](std::FILE* f) { return std::fwrite(text.data(), 1, text.size(), f) == text.size(); }))
+        return true;
+    error = path + ": cannot write" + (errno ? std::string(": ") + std::strerror(errno) : std::string());
+    return false;
 }
 
 }  // namespace host
