@@ -18,8 +18,12 @@ namespace host {
 
 namespace {
 
-// The current GL context is Mesa's CPU rasterizer (as under Xvfb).
-bool GlInSoftware() {
+// The renderer draws with GL, and its context is Mesa's CPU rasterizer (as
+// under Xvfb).
+bool GlInSoftware(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name) return false;
+    if (std::strcmp(info.name, "opengl") != 0 && std::strcmp(info.name, "opengles2") != 0) return false;
     using GetString = const unsigned char* (*)(unsigned);
     auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
     if (!get) return false;
@@ -68,7 +72,7 @@ bool Video::Open(const Options& options, std::string& error) {
         return false;
     }
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
-    if (renderer_ && GlInSoftware()) {
+    if (renderer_ && GlInSoftware(renderer_)) {
         // GL emulated on the CPU costs many times what SDL's own software
         // renderer does for a picture that is only copied to the screen.
         SDL_DestroyRenderer(renderer_);
