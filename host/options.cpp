@@ -12,6 +12,13 @@
 #endif
 
 namespace host {
+
+std::string UserDataDirectory(const char* xdgDataHome, const char* home) {
+    if (xdgDataHome != nullptr && xdgDataHome[0] == '/') return std::string(xdgDataHome) + "/soruk";
+    if (home != nullptr && home[0] != '\0') return std::string(home) + "/.local/share/soruk";
+    return {};
+}
+
 namespace {
 
 struct Extra {
@@ -42,6 +49,9 @@ void Describe(CLI::App& app, Options& o, Extra& x) {
         ->check(CLI::PositiveNumber);
     app.add_flag("--stats,!--no-stats", o.stats, "Print frame-pacing and key-to-screen figures at exit");
     app.add_option("--config", x.config, "Read the settings from FILE (default ~/.config/soruk/soruk.conf)");
+    app.add_flag("--user-scores,!--no-user-scores", o.userScores,
+                 "Keep the score file in $XDG_DATA_HOME/soruk (default ~/.local/share/soruk) instead of the "
+                 "current directory");
     auto* write = app.add_flag("--write-config", x.writeConfig, "Write the current settings to the settings file");
     record->excludes(headless);
     write->excludes(headless);

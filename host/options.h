@@ -24,9 +24,10 @@ struct Options {
     std::string trace;   // --trace FILE (headless)
     std::uint64_t maxRetraces = 1000000;
     bool stats = false;
-    int display = 0;     // the monitor the window opens on
-    Bindings bindings;   // keys and gamepad buttons to the PC's keys
-    std::string config;  // the settings file read (empty: none)
+    int display = 0;          // the monitor the window opens on
+    Bindings bindings;        // keys and gamepad buttons to the PC's keys
+    std::string config;       // the settings file read (empty: none)
+    bool userScores = false;  // --user-scores: the score file in the player's data directory
 };
 
 // Exit statuses shared by the hosts.
@@ -36,6 +37,12 @@ inline constexpr int kExitUsage = 2;
 inline constexpr int kExitAssertion = 3;
 inline constexpr int kExitScriptEnded = 4;
 inline constexpr int kExitMaxRetraces = 5;
+
+// The player's data directory for the game: $XDG_DATA_HOME/soruk, or
+// HOME/.local/share/soruk when XDG_DATA_HOME is unset, empty or relative
+// (which the base directory rules say to ignore). Empty when there is no
+// home either.
+std::string UserDataDirectory(const char* xdgDataHome, const char* home);
 
 // Parses argv over the settings file (for a window). Returns the options, or
 // nothing with status set when the program must end now (help, version and

@@ -55,6 +55,7 @@ std::string Apply(std::string_view key, std::string_view value, Options& o) {
     if (key == "square-pixels") return flag(o.squarePixels);
     if (key == "mute") return flag(o.mute);
     if (key == "stats") return flag(o.stats);
+    if (key == "user-scores") return flag(o.userScores);
     if (key == "scale") return number(o.scale, 1, 16);
     if (key == "volume") return number(o.volume, 0, 100);
     if (key == "display") return number(o.display, 0, 63);
@@ -179,6 +180,7 @@ std::string SettingsText(const Options& o) {
     line("scale = " + std::to_string(o.scale > 0 ? o.scale : 3), "a window of N x 320 by N x 240 pixels, 1 to 16");
     line("square-pixels = " + yes(o.squarePixels), "square pixels instead of the VGA monitor's 4:3");
     line("stats = " + yes(o.stats), "frame-pacing and key-to-screen figures at exit");
+    line("user-scores = " + yes(o.userScores), "the score file in ~/.local/share/soruk, not here");
     s << "\n# The speaker\n";
     line("mute = " + yes(o.mute), nullptr);
     line("volume = " + std::to_string(o.volume), "0 to 100");

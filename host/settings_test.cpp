@@ -79,6 +79,7 @@ TEST_F(SettingsTest, TheCommandLineOverridesTheFileWhichOverridesTheDefaults) {
           "speaker = raw\n"
           "square-pixels = on\n"
           "display = 1\n"
+          "user-scores = yes\n"
           "dead-zone = 50\n"
           "key.z = left\n"
           "key.s = none\n"
@@ -93,6 +94,7 @@ TEST_F(SettingsTest, TheCommandLineOverridesTheFileWhichOverridesTheDefaults) {
     EXPECT_EQ(o->speaker, host::SpeakerModel::Raw);
     EXPECT_TRUE(o->squarePixels);
     EXPECT_EQ(o->display, 1);
+    EXPECT_TRUE(o->userScores);
     EXPECT_FALSE(o->mute);  // not in the file: the default
     EXPECT_EQ(o->bindings.deadZone, 50);
     EXPECT_EQ(host::BindingName(o->bindings.ForKey(*host::KeyByName("z"))), "left");
@@ -103,13 +105,16 @@ TEST_F(SettingsTest, TheCommandLineOverridesTheFileWhichOverridesTheDefaults) {
     EXPECT_EQ(host::BindingName(o->bindings.ForPad(host::PadInput::South)), "space");  // default kept
     EXPECT_EQ(o->config, DefaultFile());
 
-    o = Parse({"--no-fullscreen", "--scale", "4", "--speaker", "cone", "--no-square-pixels", "--mute"}, status);
+    o = Parse(
+        {"--no-fullscreen", "--scale", "4", "--speaker", "cone", "--no-square-pixels", "--mute", "--no-user-scores"},
+        status);
     ASSERT_TRUE(o);
     EXPECT_FALSE(o->fullscreen);
     EXPECT_EQ(o->scale, 4);
     EXPECT_EQ(o->speaker, host::SpeakerModel::Cone);
     EXPECT_FALSE(o->squarePixels);
     EXPECT_TRUE(o->mute);
+    EXPECT_FALSE(o->userScores);
     EXPECT_EQ(o->volume, 40);  // the file's, where the command line says nothing
 
     // --config names another file, and the default one is not read.
