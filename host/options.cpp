@@ -46,7 +46,14 @@ void Describe(CLI::App& app, Options& o, Extra& x) {
     app.add_option("--trace", o.trace, "Headless: write one JSON line per frame")->needs(headless);
     app.add_option("--max-retraces", o.maxRetraces, "Headless: stop after N retraces (default 1000000)")
         ->needs(headless)
-        ->check(CLI::PositiveNumber);
+        ->check(CLI::Validator(
+            [](const std::string& text) {
+                const bool whole = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+                return whole && text.find_first_not_of('0') != std::string::npos
+                           ? std::string()
+                           : std::string("must be a whole number of 1 or more");
+            },
+            "N", "at least 1"));
     app.add_flag("--stats,!--no-stats", o.stats, "Print frame-pacing and key-to-screen figures at exit");
     app.add_option("--config", x.config, "Read the settings from FILE (default ~/.config/soruk/soruk.conf)");
     app.add_flag("--user-scores,!--no-user-scores", o.userScores,

@@ -37,6 +37,7 @@ inline constexpr int kExitUsage = 2;
 inline constexpr int kExitAssertion = 3;
 inline constexpr int kExitScriptEnded = 4;
 inline constexpr int kExitMaxRetraces = 5;
+inline constexpr int kExitTraceLost = 6;  // headless: the trace could not be written
 
 // The player's data directory for the game: $XDG_DATA_HOME/soruk, or
 // HOME/.local/share/soruk when XDG_DATA_HOME is unset, empty or relative

@@ -1,9 +1,15 @@
 // Input scripts: one command a line, run at the host's poll points.
 #include "host/script.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
-#include <fstream>
-#include <sstream>
+#include <cstdint>
+#include <cstring>
 
 namespace host {
 namespace {
@@ -85,43 +91,136 @@ bool ParseLine(std::string_view line, Command& cmd, std::string& why) {
 
 }  // namespace
 
-bool ParseScript(const std::string& text, const std::string& name, Script& script, std::string& error) {
-    std::istringstream in(text);
-    std::string raw;
-    int number = 0;
-    while (std::getline(in, raw)) {
+namespace {
+
+// The next line with a command from text[at], trimmed of its comment and
+// blanks; false at the end. number counts every line read.
+bool NextLine(const std::string& text, std::size_t& at, int& number, std::string_view& line) {
+    while (at < text.size()) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        line = std::string_view(text).substr(at, end - at);
+        at = end + 1;
         ++number;
-        std::string_view line(raw);
         if (const auto hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
         line = Trim(line);
-        if (line.empty()) continue;
+        if (!line.empty()) return true;
+    }
+    return false;
+}
+
+bool Check(const std::string& text, const std::string& name, std::string& error) {
+    std::size_t at = 0;
+    int number = 0;
+    std::string_view line;
+    while (NextLine(text, at, number, line)) {
         Command cmd{};
         std::string why;
         if (!ParseLine(line, cmd, why)) {
             error = name + ":" + std::to_string(number) + ": " + why;
             return false;
         }
-        cmd.line = number;
-        script.commands.push_back(std::move(cmd));
     }
     return true;
 }
 
-bool LoadScript(const std::string& path, Script& script, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": cannot read the input script";
-        return false;
-    }
-    std::ostringstream s;
-    s << in.rdbuf();
-    return ParseScript(s.str(), path, script, error);
+}  // namespace
+
+bool ParseScript(const std::string& text, const std::string& name, Script& script, std::string& error) {
+    if (!Check(text, name, error)) return false;
+    script.text = text;
+    return true;
 }
 
-ScriptPlayer::ScriptPlayer(Script script) : script_(std::move(script)) {}
+std::vector<Command> Script::Commands() const {
+    std::vector<Command> commands;
+    std::size_t at = 0;
+    int number = 0;
+    std::string_view line;
+    while (NextLine(text, at, number, line)) {
+        Command cmd{};
+        std::string why;
+        if (ParseLine(line, cmd, why)) {
+            cmd.line = number;
+            commands.push_back(std::move(cmd));
+        }
+    }
+    return commands;
+}
+
+bool LoadScript(const std::string& path, Script& script, std::string& error) {
+    // Read in bounded pieces: /dev/zero or an endless pipe meets a bound,
+    // never the end of memory.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        error = path + ": cannot read the input script: " + std::strerror(fd < 0 ? errno : EISDIR);
+        if (fd >= 0) ::close(fd);
+        return false;
+    }
+    std::string text;
+    if (S_ISREG(st.st_mode) && st.st_size > 0 && static_cast<std::size_t>(st.st_size) <= kScriptBytes)
+        text.reserve(static_cast<std::size_t>(st.st_size));
+    std::size_t lineStart = 0;
+    int lines = 1;
+    char piece[64 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(fd, piece, sizeof piece);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = path + ": cannot read the input script: " + std::strerror(errno);
+            ::close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        if (text.size() + static_cast<std::size_t>(n) > kScriptBytes) {
+            error = path + ": the input script is larger than " + std::to_string(kScriptBytes >> 20) + " MiB";
+            ::close(fd);
+            return false;
+        }
+        const std::size_t from = text.size();
+        text.append(piece, static_cast<std::size_t>(n));
+        for (std::size_t i = from; i <= text.size(); ++i) {
+            const bool end = i == text.size();
+            if (!end && text[i] != '\n') continue;
+            if (i - lineStart > kScriptLineBytes) {
+                error = path + ":" + std::to_string(lines) + ": the line is longer than " +
+                        std::to_string(kScriptLineBytes) + " bytes";
+                ::close(fd);
+                return false;
+            }
+            if (end) break;
+            lineStart = i + 1;
+            ++lines;
+        }
+    }
+    ::close(fd);
+    if (!Check(text, path, error)) return false;
+    script.text = std::move(text);
+    return true;
+}
+
+ScriptPlayer::ScriptPlayer(Script script) : script_(std::move(script)) {
+    Next();
+}
+
+void ScriptPlayer::Next() {
+    std::string_view line;
+    haveCmd_ = false;
+    while (NextLine(script_.text, at_, line_, line)) {
+        cmd_ = Command{};
+        std::string why;
+        // The text was checked when it was read: a line that fails now was
+        // refused then.
+        if (ParseLine(line, cmd_, why)) {
+            cmd_.line = line_;
+            haveCmd_ = true;
+            return;
+        }
+    }
+}
 
 bool ScriptPlayer::Finished() const {
-    return next_ >= script_.commands.size() && !upPending_;
+    return !haveCmd_ && !upPending_;
 }
 
 void ScriptPlayer::Press(const KeyCode& key, bool down, std::vector<std::uint8_t>& out) const {
@@ -135,13 +234,14 @@ void ScriptPlayer::Step(const Moment& moment, std::vector<std::uint8_t>& scanCod
         Press(upKey_, false, scanCodes);
         upPending_ = false;
     }
-    while (next_ < script_.commands.size()) {
-        Command& cmd = script_.commands[next_];
+    while (haveCmd_) {
+        Command& cmd = cmd_;
         switch (cmd.kind) {
             case Command::Wait:
                 if (!waiting_) {
                     waiting_ = true;
-                    waitUntil_ = moment.retrace + cmd.count;
+                    // A wait longer than time itself never ends.
+                    waitUntil_ = moment.retrace + std::min(cmd.count, UINT64_MAX - moment.retrace);
                 }
                 if (moment.retrace < waitUntil_) return;
                 waiting_ = false;
@@ -155,7 +255,7 @@ void ScriptPlayer::Step(const Moment& moment, std::vector<std::uint8_t>& scanCod
                 upKey_ = cmd.key;
                 upPending_ = true;
                 tapRetrace_ = moment.retrace;
-                ++next_;
+                Next();
                 return;
             case Command::Type: {
                 const auto key = KeyForChar(cmd.text[typed_]);
@@ -165,7 +265,7 @@ void ScriptPlayer::Step(const Moment& moment, std::vector<std::uint8_t>& scanCod
                 tapRetrace_ = moment.retrace;
                 if (++typed_ == cmd.text.size()) {
                     typed_ = 0;
-                    ++next_;
+                    Next();
                 }
                 return;
             }
@@ -182,7 +282,7 @@ void ScriptPlayer::Step(const Moment& moment, std::vector<std::uint8_t>& scanCod
                 shots.push_back(cmd.text);
                 break;
         }
-        ++next_;
+        Next();
     }
 }
 

@@ -43,8 +43,10 @@ TEST(Script, BadLinesAreRefusedWithTheirNumber) {
     host::Script s;
     std::string error;
     EXPECT_TRUE(host::ParseScript("wait 2 # two\n  tap left\ntype Bob 7\nuntil play\nshot x.png\n", "s", s, error));
-    EXPECT_EQ(s.commands.size(), 5u);
-    EXPECT_EQ(s.commands[2].text, "Bob 7");
+    const auto commands = s.Commands();
+    ASSERT_EQ(commands.size(), 5u);
+    EXPECT_EQ(commands[2].text, "Bob 7");
+    EXPECT_EQ(commands[2].line, 3);
 }
 
 TEST(Script, TapsComeUpAtTheNextRetrace) {

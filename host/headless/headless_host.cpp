@@ -5,8 +5,8 @@
 
 namespace host {
 
-HeadlessHost::HeadlessHost(ScriptedInput input, std::FILE* trace, std::uint64_t maxRetraces)
-    : input_(std::move(input)), trace_(trace), maxRetraces_(maxRetraces) {}
+HeadlessHost::HeadlessHost(ScriptedInput input, std::FILE* trace, std::uint64_t maxRetraces, std::string tracePath)
+    : input_(std::move(input)), trace_(trace), tracePath_(std::move(tracePath)), maxRetraces_(maxRetraces) {}
 
 HeadlessHost::~HeadlessHost() {
     if (trace_ != nullptr) std::fclose(trace_);
@@ -15,6 +15,7 @@ HeadlessHost::~HeadlessHost() {
 void HeadlessHost::Show(const Screen&) {}
 
 int HeadlessHost::Poll(const Moment& moment, const Screen& screen, std::vector<std::uint8_t>& scanCodes) {
+    if (traceLost_) return kExitTraceLost;
     if (moment.atRetrace && moment.retrace > maxRetraces_) {
         std::fprintf(stderr, "soruk: stopped after %llu retraces\n", static_cast<unsigned long long>(maxRetraces_));
         return kExitMaxRetraces;
@@ -31,16 +32,28 @@ void HeadlessHost::Speaker(std::int64_t, std::uint32_t) {}
 void HeadlessHost::Mode(int) {}
 
 void HeadlessHost::Trace(std::string_view line) {
-    if (trace_ == nullptr) return;
+    if (trace_ == nullptr || traceLost_) return;
     std::fwrite(line.data(), 1, line.size(), trace_);
     std::fputc('\n', trace_);
+    // A trace with frames missing would pass for a whole one: the run ends
+    // at the next poll instead.
+    if (std::ferror(trace_)) TraceLost();
 }
 
-void HeadlessHost::Shutdown() {
+void HeadlessHost::TraceLost() {
+    if (!traceLost_)
+        std::fprintf(stderr, "soruk: cannot write the trace %s: %s\n", tracePath_.c_str(), std::strerror(errno));
+    traceLost_ = true;
+}
+
+int HeadlessHost::Shutdown(int status) {
     if (trace_ != nullptr) {
-        std::fclose(trace_);
+        errno = 0;
+        if (std::fflush(trace_) != 0 || std::ferror(trace_)) TraceLost();
+        if (std::fclose(trace_) != 0) TraceLost();
         trace_ = nullptr;
     }
+    return traceLost_ ? kExitTraceLost : status;
 }
 
 std::unique_ptr<Host> MakeHeadlessHost(const Options& options, int& status) {
@@ -55,7 +68,7 @@ std::unique_ptr<Host> MakeHeadlessHost(const Options& options, int& status) {
             return nullptr;
         }
     }
-    return std::make_unique<HeadlessHost>(std::move(*input), trace, options.maxRetraces);
+    return std::make_unique<HeadlessHost>(std::move(*input), trace, options.maxRetraces, options.trace);
 }
 
 }  // namespace host

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "host/host.h"
 #include "host/options.h"
@@ -12,7 +13,7 @@ namespace host {
 
 class HeadlessHost : public Host {
 public:
-    HeadlessHost(ScriptedInput input, std::FILE* trace, std::uint64_t maxRetraces);
+    HeadlessHost(ScriptedInput input, std::FILE* trace, std::uint64_t maxRetraces, std::string tracePath = {});
     ~HeadlessHost() override;
 
     void Show(const Screen& screen) override;
@@ -21,11 +22,15 @@ public:
     void Mode(int mode) override;
     bool Tracing() const override { return trace_ != nullptr; }
     void Trace(std::string_view line) override;
-    void Shutdown() override;
+    int Shutdown(int status) override;
 
 private:
+    void TraceLost();
+
     ScriptedInput input_;
     std::FILE* trace_;
+    std::string tracePath_;
+    bool traceLost_ = false;  // a write of the trace failed: the run ends
     std::uint64_t maxRetraces_;
 };
 

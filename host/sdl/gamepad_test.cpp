@@ -36,7 +36,7 @@ public:
     }
     void TearDown() override {
         if (pad_) SDL_JoystickClose(pad_);
-        if (host_) host_->Shutdown();
+        if (host_) host_->Shutdown(0);
         host_.reset();
         ::unsetenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS");
     }

@@ -15,6 +15,7 @@
 #include "host/scripted_input.h"
 #include "host/sdl/audio.h"
 #include "host/sdl/events.h"
+#include "host/sdl/native.h"
 #include "host/sdl/stats.h"
 #include "host/sdl/video.h"
 #include "host/sdl/virtual_pad.h"
@@ -40,7 +41,8 @@ public:
     int Poll(const Moment& moment, const Screen& screen, std::vector<std::uint8_t>& scanCodes) override;
     void Speaker(std::int64_t timeNs, std::uint32_t divisor) override;
     void Mode(int mode) override { video_.Mode(mode); }
-    void Shutdown() override;
+    int Shutdown(int status) override;
+    [[noreturn]] static void DisplayLost();
 
 private:
     bool Replaying() const { return replay_ && !replay_->Finished(); }
@@ -65,16 +67,69 @@ private:
     std::uint64_t firstRetrace_ = 0;
 };
 
+// The one window host of the process, for Xlib's lost-connection call.
+SdlHost* watched = nullptr;
+
+bool Named(const char* variable) {
+    const char* value = SDL_getenv(variable);
+    return value != nullptr && *value != '\0';
+}
+
+std::string CannotOpenDisplay() {
+    std::string which;
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"})
+        if (Named(variable)) which += std::string(which.empty() ? "" : ", ") + variable + "=" + SDL_getenv(variable);
+    return "cannot open a window: the display cannot be opened (" + which + ")";
+}
+
+// Without a display SDL would fall back to a driver that shows nothing and
+// the game would run unseen: only a driver the player named may do that.
+std::string NoVisibleDisplay(bool started) {
+    if (Named("SDL_VIDEODRIVER")) return {};
+    if (!Named("DISPLAY") && !Named("WAYLAND_DISPLAY"))
+        return "cannot open a window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+    const char* driver = started ? SDL_GetCurrentVideoDriver() : nullptr;
+    if (!started || (driver != nullptr && (SDL_strcmp(driver, "x11") == 0 || SDL_strcmp(driver, "wayland") == 0)))
+        return {};
+    return CannotOpenDisplay();
+}
+
+void SdlHost::DisplayLost() {
+    std::fprintf(stderr, "soruk: the connection to the display was lost\n");
+    if (watched != nullptr && !watched->options_.record.empty()) {
+        std::string why;
+        if (!watched->recorder_.Save(watched->options_.record, &why))
+            std::fprintf(stderr, "soruk: cannot write %s: %s\n", watched->options_.record.c_str(), why.c_str());
+    }
+    std::fflush(stdout);
+    // Not exit: the destructors would talk to the dead connection again.
+    std::_Exit(kExitError);
+}
+
 bool SdlHost::Start(std::string& error) {
+    error = NoVisibleDisplay(false);
+    if (!error.empty()) return false;
+    if (!Named("SDL_VIDEODRIVER")) {
+        // Only the displays the environment names are tried.
+        std::string drivers = Named("DISPLAY") ? "x11" : "";
+        if (Named("WAYLAND_DISPLAY")) drivers += drivers.empty() ? "wayland" : ",wayland";
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    }
     // Pacing is ours; a vsync would tie 70 Hz to the monitor's 60.
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        error = std::string("cannot open a window: ") + SDL_GetError();
+        error = Named("SDL_VIDEODRIVER") ? std::string("cannot open a window: ") + SDL_GetError() : CannotOpenDisplay();
         return false;
     }
     sdlStarted_ = true;
+    error = NoVisibleDisplay(true);
+    if (!error.empty()) return false;
+    if (SDL_strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) {
+        watched = this;
+        OnX11ConnectionLost(&SdlHost::DisplayLost);
+    }
     if (!video_.Open(options_, error)) return false;
     if (std::string why; !events_.StartPads(why)) std::fprintf(stderr, "soruk: no gamepads: %s\n", why.c_str());
     if (const char* script = std::getenv("SORUK_TEST_PAD")) {
@@ -140,13 +195,15 @@ void SdlHost::Show(const Screen& screen) {
     if (stats_) stats_->Presented(now, WallNowNs() - now, retrace_, inPlay_);
 }
 
-void SdlHost::Shutdown() {
-    if (shutDown_) return;
+int SdlHost::Shutdown(int status) {
+    if (shutDown_) return status;
     shutDown_ = true;
     if (stats_) stats_->Print();
-    if (!options_.record.empty() && !recorder_.Save(options_.record))
-        std::fprintf(stderr, "soruk: cannot write %s\n", options_.record.c_str());
+    std::string why;
+    if (!options_.record.empty() && !recorder_.Save(options_.record, &why))
+        std::fprintf(stderr, "soruk: cannot write %s: %s\n", options_.record.c_str(), why.c_str());
     Close();
+    return status;
 }
 
 void SdlHost::Close() {
@@ -157,6 +214,7 @@ void SdlHost::Close() {
     testPad_.reset();
     events_.Close();
     video_.Close();
+    if (watched == this) watched = nullptr;
     if (sdlStarted_) SDL_Quit();
     sdlStarted_ = false;
 }
