@@ -3,7 +3,7 @@
 set -euo pipefail
 play=(g++ cmake ninja-build pkg-config libsdl2-dev libx11-dev libpng-dev libcli11-dev)
 package=("${play[@]}" dpkg-dev)
-test=("${package[@]}" libgtest-dev libbenchmark-dev libsdl2-image-dev xvfb xauth xdotool x11-apps imagemagick sox
+test=("${package[@]}" libgtest-dev libbenchmark-dev libsdl2-image-dev xvfb xauth xdotool x11-apps jwm imagemagick sox
       clang-14 libclang-rt-14-dev debootstrap lintian desktop-file-utils appstream man-db file
       clang-format-14)
 case "${1:-play}" in

@@ -133,12 +133,15 @@ TEST(SdlWindow, GamePlaysInARealWindow) {
     EXPECT_EQ(replayed.trace, scripted.trace) << recorded;
 }
 
-// Fullscreen on a bare X server, where no window manager grants it: once by
-// Alt+Enter and back, once from --fullscreen and back.
+// Fullscreen on a bare X server, where no window manager grants it, and
+// under a small standard one: once by Alt+Enter and back, once from
+// --fullscreen and back.
 constexpr const char* kFullscreenRunner = R"SH(cd "$1"
 unset SDL_VIDEODRIVER
 export SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$1/config"
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+# A window manager, if one is named: up long before the first Alt+Enter.
+if [ -n "$3" ]; then HOME="$1" "$3" >wm.txt 2>&1 & wm=$!; fi
 printf 'until getch\nshot intro.png\n' >in.script
 # usage: settle WINDOW WIDTHxHEIGHT: until the window has that size, and a little more for the picture
 settle() {
@@ -150,8 +153,9 @@ settle() {
 }
 for run in toggled started; do
   rm -f intro.png
-  if [ $run = started ]; then set -- "$1" "$2" --fullscreen; else set -- "$1" "$2"; fi
-  "$2" --input in.script "${@:3}" 2>>err.txt &
+  start=""
+  if [ $run = started ]; then start=--fullscreen; fi
+  "$2" --input in.script $start 2>>err.txt &
   game=$!
   i=0
   while [ ! -f intro.png ] && kill -0 $game 2>/dev/null && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done
@@ -169,15 +173,20 @@ for run in toggled started; do
   wait $game
   echo $? >>status.txt
 done
+if [ -n "$3" ]; then kill $wm; fi
 )SH";
 
-TEST(SdlWindow, FullscreenWithoutAWindowManagerShowsTheWholePictureAndComesBack) {
+class Fullscreen : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(Fullscreen, ShowsTheWholePictureAndComesBack) {
+    const std::string wm = GetParam();
     for (const char* tool : {"xvfb-run", "xdotool", "import"})
         if (!Installed(tool)) GTEST_SKIP() << tool << " is not installed";
+    if (!wm.empty() && !Installed(wm.c_str())) GTEST_SKIP() << wm << " is not installed";
     const std::string dir = soruk_test::TempDir();
     { std::ofstream(dir + "/runner.sh") << kFullscreenRunner; }
     const std::string command = "xvfb-run -a -s '-screen 0 1280x1024x24' bash '" + dir + "/runner.sh' '" + dir + "' '" +
-                                SORUK_BINARY + "' >'" + dir + "/xvfb.txt' 2>&1";
+                                SORUK_BINARY + "' '" + wm + "' >'" + dir + "/xvfb.txt' 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << soruk_test::ReadFile(dir + "/xvfb.txt");
     const std::string err = soruk_test::ReadFile(dir + "/err.txt");
     EXPECT_EQ(soruk_test::ReadFile(dir + "/status.txt"), "0\n0\n") << err;
@@ -217,5 +226,10 @@ TEST(SdlWindow, FullscreenWithoutAWindowManagerShowsTheWholePictureAndComesBack)
         EXPECT_TRUE(after.pixels == before.pixels) << run;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(SdlWindow, Fullscreen, ::testing::Values("", "jwm"),
+                         [](const ::testing::TestParamInfo<const char*>& param) {
+                             return std::string(*param.param ? param.param : "NoWindowManager");
+                         });
 
 }  // namespace
