@@ -9,6 +9,7 @@ seconds=${2:-60}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
+export XDG_CONFIG_HOME=$work/config  # the player's own settings are not measured
 
 cat >live.sh <<'EOF'
 unset SDL_VIDEODRIVER

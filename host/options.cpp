@@ -1,8 +1,11 @@
-// The command line.
+// The command line, over the settings file.
 #include "host/options.h"
 
 #include <CLI/CLI.hpp>
+#include <cstdio>
 #include <iostream>
+
+#include "host/settings.h"
 
 #ifndef SORUK_VERSION
 #define SORUK_VERSION "0"
@@ -16,21 +19,26 @@ std::string UserDataDirectory(const char* xdgDataHome, const char* home) {
     return {};
 }
 
-std::optional<Options> ParseOptions(int argc, char** argv, int& status) {
-    Options o;
-    CLI::App app{
-        "SORUK - an archery arcade game for the VGA.\n"
-        "Left/Right move the archer, Space shoots, S turns the sound on and off, Esc quits.",
-        "soruk"};
+namespace {
+
+struct Extra {
+    std::string speaker;
+    std::string config;
+    bool writeConfig = false;
+};
+
+void Describe(CLI::App& app, Options& o, Extra& x) {
     app.set_version_flag("--version", std::string("soruk ") + SORUK_VERSION);
-    app.add_flag("--fullscreen", o.fullscreen, "Start in desktop fullscreen (Alt+Enter toggles)");
+    app.add_flag("--fullscreen,!--no-fullscreen", o.fullscreen, "Start in desktop fullscreen (Alt+Enter toggles)");
+    app.add_option("--display", o.display, "The monitor to open the window on, counted from 0")
+        ->check(CLI::Range(0, 63));
     app.add_option("--scale", o.scale, "Window of N x 320 by N x 240 pixels (default 960 x 720)")
         ->check(CLI::Range(1, 16));
-    app.add_flag("--square-pixels", o.squarePixels, "Show pixels square (320 x 200) instead of 4:3");
-    app.add_flag("--mute", o.mute, "No sound");
+    app.add_flag("--square-pixels,!--no-square-pixels", o.squarePixels,
+                 "Show pixels square (320 x 200) instead of 4:3");
+    app.add_flag("--mute,!--no-mute", o.mute, "No sound");
     app.add_option("--volume", o.volume, "Speaker volume, 0 to 100 (default 100)")->check(CLI::Range(0, 100));
-    std::string speaker = "cone";
-    app.add_option("--speaker", speaker, "Speaker sound: cone (a small speaker's response, default) or raw")
+    app.add_option("--speaker", x.speaker, "Speaker sound: cone (a small speaker's response, default) or raw")
         ->check(CLI::IsMember({"cone", "raw"}));
     auto* record = app.add_option("--record", o.record, "Write the keys played as an input script");
     app.add_option("--input", o.input, "Play the keys of an input script");
@@ -46,21 +54,79 @@ std::optional<Options> ParseOptions(int argc, char** argv, int& status) {
                            : std::string("must be a whole number of 1 or more");
             },
             "N", "at least 1"));
-    app.add_flag("--stats", o.stats, "Print frame-pacing figures at exit");
-    app.add_flag("--user-scores", o.userScores,
+    app.add_flag("--stats,!--no-stats", o.stats, "Print frame-pacing and key-to-screen figures at exit");
+    app.add_option("--config", x.config, "Read the settings from FILE (default ~/.config/soruk/soruk.conf)");
+    app.add_flag("--user-scores,!--no-user-scores", o.userScores,
                  "Keep the score file in $XDG_DATA_HOME/soruk (default ~/.local/share/soruk) instead of the "
                  "current directory");
+    auto* write = app.add_flag("--write-config", x.writeConfig, "Write the current settings to the settings file");
     record->excludes(headless);
+    write->excludes(headless);
+}
 
-    try {
-        app.parse(argc, argv);
-        if (o.headless && o.input.empty()) throw CLI::RequiresError("--headless", "--input");
-    } catch (const CLI::ParseError& e) {
-        status = app.exit(e) == 0 ? 0 : 2;
+}  // namespace
+
+std::optional<Options> ParseOptions(int argc, char** argv, int& status) {
+    const char* about =
+        "SORUK - an archery arcade game for the VGA.\n"
+        "Left/Right move the archer, Space shoots, S turns the sound on and off, Esc quits.";
+    // First the command line alone: it names the settings file, and help or a
+    // bad option ends the program before any file is read.
+    Options o;
+    Extra x;
+    {
+        CLI::App app{about, "soruk"};
+        Describe(app, o, x);
+        try {
+            app.parse(argc, argv);
+            if (o.headless && o.input.empty()) throw CLI::RequiresError("--headless", "--input");
+        } catch (const CLI::ParseError& e) {
+            status = app.exit(e) == 0 ? 0 : 2;
+            return std::nullopt;
+        }
+    }
+    // A headless run plays a script: the player's window settings are not its.
+    const bool required = !x.config.empty() && !x.writeConfig;
+    const std::string path = x.config.empty() ? DefaultSettingsPath() : x.config;
+    Options merged;
+    Extra mx;
+    if (!o.headless && !path.empty()) {
+        std::string error;
+        if (!LoadSettings(path, required, merged, error)) {
+            std::fprintf(stderr, "soruk: %s\n", error.c_str());
+            status = kExitUsage;
+            return std::nullopt;
+        }
+        merged.config = path;
+    }
+    mx.speaker = merged.speaker == SpeakerModel::Raw ? "raw" : "cone";
+    // Then the command line again over the file: only what it names changes.
+    {
+        CLI::App app{about, "soruk"};
+        Describe(app, merged, mx);
+        try {
+            app.parse(argc, argv);
+        } catch (const CLI::ParseError& e) {
+            status = app.exit(e) == 0 ? 0 : 2;
+            return std::nullopt;
+        }
+    }
+    merged.speaker = mx.speaker == "raw" ? SpeakerModel::Raw : SpeakerModel::Cone;
+    if (mx.writeConfig) {
+        std::string error;
+        if (path.empty()) {
+            std::fprintf(stderr, "soruk: no place for settings: set HOME or XDG_CONFIG_HOME, or name --config FILE\n");
+            status = kExitUsage;
+        } else if (!WriteSettings(path, merged, error)) {
+            std::fprintf(stderr, "soruk: %s\n", error.c_str());
+            status = kExitError;
+        } else {
+            std::printf("soruk: wrote %s\n", path.c_str());
+            status = kExitNormal;
+        }
         return std::nullopt;
     }
-    o.speaker = speaker == "raw" ? SpeakerModel::Raw : SpeakerModel::Cone;
-    return o;
+    return merged;
 }
 
 }  // namespace host

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "host/bindings.h"
+
 namespace host {
 
 enum class SpeakerModel { Cone, Raw };
@@ -22,6 +24,9 @@ struct Options {
     std::string trace;   // --trace FILE (headless)
     std::uint64_t maxRetraces = 1000000;
     bool stats = false;
+    int display = 0;          // the monitor the window opens on
+    Bindings bindings;        // keys and gamepad buttons to the PC's keys
+    std::string config;       // the settings file read (empty: none)
     bool userScores = false;  // --user-scores: the score file in the player's data directory
 };
 
@@ -40,8 +45,9 @@ inline constexpr int kExitTraceLost = 6;  // headless: the trace could not be wr
 // home either.
 std::string UserDataDirectory(const char* xdgDataHome, const char* home);
 
-// Parses argv. Returns the options, or nothing with status set when the
-// program must end now (help and version: 0; a bad option: 2, message printed).
+// Parses argv over the settings file (for a window). Returns the options, or
+// nothing with status set when the program must end now (help, version and
+// --write-config: 0; a bad option or settings line: 2, message printed).
 std::optional<Options> ParseOptions(int argc, char** argv, int& status);
 
 }  // namespace host

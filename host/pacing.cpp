@@ -1,18 +1,32 @@
 #include "host/pacing.h"
 
-#include <algorithm>
-#include <chrono>
-#include <thread>
+#include <time.h>
+
+#include <cerrno>
 
 namespace host {
 
 std::int64_t WallNowNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);  // what steady_clock reads, and what SleepUntil waits on
+    return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
 }
 
-Pacer::Pacer()
-    : Pacer(Clock{WallNowNs, [](std::int64_t ns) { std::this_thread::sleep_for(std::chrono::nanoseconds(ns)); }}) {}
+namespace {
+
+// An absolute deadline on the wall clock: no drift from one
+// wake-up to the next, and a signal only resumes the same sleep.
+void SleepUntil(std::int64_t wallNs) {
+    timespec at{};
+    at.tv_sec = static_cast<time_t>(wallNs / 1'000'000'000);
+    at.tv_nsec = static_cast<long>(wallNs % 1'000'000'000);
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
+    }
+}
+
+}  // namespace
+
+Pacer::Pacer() : Pacer(Clock{WallNowNs, SleepUntil}) {}
 
 Pacer::Pacer(Clock clock) : clock_(std::move(clock)) {}
 
@@ -32,14 +46,8 @@ bool Pacer::WaitFor(std::int64_t timeNs, const std::function<bool()>& between) {
         wallStart_ += now - deadline;
         return true;
     }
-    while (deadline - now > kSpinNs) {
-        clock_.sleep(std::min(deadline - now - kSpinNs, kNapNs));
-        if (!between()) return false;
-        now = clock_.now();
-    }
-    while (clock_.now() < deadline) {
-    }
-    return true;
+    if (deadline > now) clock_.sleepUntil(deadline);
+    return between();
 }
 
 }  // namespace host

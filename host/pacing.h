@@ -13,12 +13,10 @@ std::int64_t WallNowNs();
 class Pacer {
 public:
     struct Clock {
-        std::function<std::int64_t()> now;        // wall nanoseconds
-        std::function<void(std::int64_t)> sleep;  // sleeps about this many nanoseconds
+        std::function<std::int64_t()> now;             // wall nanoseconds
+        std::function<void(std::int64_t)> sleepUntil;  // sleeps to this wall time (or a little past)
     };
     static constexpr std::int64_t kStallNs = 100'000'000;  // this late, catching up would only race
-    static constexpr std::int64_t kSpinNs = 1'000'000;     // the sleep's slack is spun away
-    static constexpr std::int64_t kNapNs = 1'000'000;      // the waiter is called this often
 
     Pacer();  // on the steady clock
     explicit Pacer(Clock clock);
@@ -27,9 +25,10 @@ public:
     // starts the clock.
     std::int64_t WallOf(std::int64_t timeNs);
 
-    // Waits for the wall time of virtual time timeNs, calling between after
-    // each nap; false as soon as between does. After a stall (a dragged
-    // window, a suspended process) it carries on from now instead.
+    // Waits for the wall time of virtual time timeNs in one sleep to that
+    // deadline, with no spinning, then calls between; false if between is.
+    // After a stall (a dragged window, a suspended process) it carries on
+    // from now instead.
     bool WaitFor(std::int64_t timeNs, const std::function<bool()>& between);
 
 private:

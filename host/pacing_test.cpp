@@ -4,20 +4,23 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
 namespace {
 
-// Wall time moves by what is slept, and a little at every look.
+// Wall time moves to where a sleep ends (a little past, as a real timer
+// wakes), and a little at every look.
 struct FakeClock {
     std::int64_t now = 5'000'000'000;
-    std::vector<std::int64_t> naps;
+    std::vector<std::int64_t> sleeps;  // the deadlines slept to
+    int looks = 0;
     host::Pacer::Clock Clock() {
-        return {[this] { return now += 100; },
-                [this](std::int64_t ns) {
-                    naps.push_back(ns);
-                    now += ns;
+        return {[this] { return ++looks, now += 100; },
+                [this](std::int64_t until) {
+                    sleeps.push_back(until);
+                    now = std::max(now, until + 50'000);
                 }};
     }
 };
@@ -30,18 +33,17 @@ TEST(Pacer, EachRetraceIsDueItsVirtualDistanceAfterTheFirst) {
     const std::int64_t start = pacer.WallOf(1000);
     int calls = 0;
     for (int k = 1; k <= 5; ++k) {
+        wall.looks = 0;
         ASSERT_TRUE(pacer.WaitFor(1000 + k * kPeriod, [&] { return ++calls, true; }));
         const std::int64_t due = start + k * kPeriod;
+        // One sleep, to the deadline itself: a wake-up's lateness is not
+        // carried into the next deadline, and nothing spins.
+        ASSERT_EQ(wall.sleeps.size(), static_cast<std::size_t>(k));
+        EXPECT_EQ(wall.sleeps.back(), due) << k;
         EXPECT_GE(wall.now, due) << k;
-        EXPECT_LT(wall.now, due + 10'000) << k;  // only the fake clock's own steps late
+        EXPECT_LE(wall.looks, 1) << k;
     }
-    // It naps at most a millisecond at a time, asking the waiter after each.
-    ASSERT_FALSE(wall.naps.empty());
-    EXPECT_EQ(calls, static_cast<int>(wall.naps.size()));
-    for (std::int64_t nap : wall.naps) {
-        EXPECT_GT(nap, 0);
-        EXPECT_LE(nap, host::Pacer::kNapNs);
-    }
+    EXPECT_EQ(calls, 5);  // the waiter, once after each sleep
 }
 
 TEST(Pacer, TheWaiterCanEndTheWait) {
@@ -49,8 +51,8 @@ TEST(Pacer, TheWaiterCanEndTheWait) {
     host::Pacer pacer(wall.Clock());
     pacer.WallOf(0);
     int calls = 0;
-    EXPECT_FALSE(pacer.WaitFor(10 * kPeriod, [&] { return ++calls < 3; }));
-    EXPECT_EQ(calls, 3);
+    EXPECT_FALSE(pacer.WaitFor(10 * kPeriod, [&] { return ++calls > 1; }));
+    EXPECT_EQ(calls, 1);
 }
 
 TEST(Pacer, AfterAStallItCarriesOnFromNowInsteadOfRacing) {
@@ -59,7 +61,7 @@ TEST(Pacer, AfterAStallItCarriesOnFromNowInsteadOfRacing) {
     const std::int64_t start = pacer.WallOf(0);
     wall.now += 2'000'000'000;  // the process was stopped for two seconds
     ASSERT_TRUE(pacer.WaitFor(kPeriod, [] { return true; }));
-    EXPECT_TRUE(wall.naps.empty());
+    EXPECT_TRUE(wall.sleeps.empty());
     const std::int64_t resumed = wall.now;
     // The next retrace is a period after the late one, not two seconds ago.
     ASSERT_TRUE(pacer.WaitFor(2 * kPeriod, [] { return true; }));
@@ -73,7 +75,7 @@ TEST(Pacer, ALittleLateIsCaughtUpAtOnce) {
     const std::int64_t start = pacer.WallOf(0);
     wall.now += 3 * kPeriod;  // late, but well short of a stall
     ASSERT_TRUE(pacer.WaitFor(kPeriod, [] { return true; }));
-    EXPECT_TRUE(wall.naps.empty());
+    EXPECT_TRUE(wall.sleeps.empty());
     EXPECT_EQ(pacer.WallOf(kPeriod), start + kPeriod);  // the schedule is kept
 }
 

@@ -63,7 +63,7 @@ tap esc
 // Runs inside xvfb-run: the game in the background, then the X side.
 constexpr const char* kRunner = R"(cd "$1"
 unset SDL_VIDEODRIVER
-export SDL_AUDIODRIVER=dummy
+export SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$1/config"
 # Under the sanitizers: the X and GL libraries keep blocks to the end (the
 # game's own memory is leak-checked by the tests on the dummy drivers).
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
@@ -132,5 +132,104 @@ TEST(SdlWindow, GamePlaysInARealWindow) {
     ASSERT_FALSE(scripted.trace.empty());
     EXPECT_EQ(replayed.trace, scripted.trace) << recorded;
 }
+
+// Fullscreen on a bare X server, where no window manager grants it, and
+// under a small standard one: once by Alt+Enter and back, once from
+// --fullscreen and back.
+constexpr const char* kFullscreenRunner = R"SH(cd "$1"
+unset SDL_VIDEODRIVER
+export SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$1/config"
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+# A window manager, if one is named: up long before the first Alt+Enter.
+if [ -n "$3" ]; then HOME="$1" "$3" >wm.txt 2>&1 & wm=$!; fi
+printf 'until getch\nshot intro.png\n' >in.script
+# usage: settle WINDOW WIDTHxHEIGHT: until the window has that size, and a little more for the picture
+settle() {
+  i=0
+  while [ "$(xdotool getwindowgeometry "$1" | sed -n 's/.*Geometry: //p')" != "$2" ] && [ $i -lt 100 ]; do
+    sleep 0.05; i=$((i+1))
+  done
+  sleep 0.5
+}
+for run in toggled started; do
+  rm -f intro.png
+  start=""
+  if [ $run = started ]; then start=--fullscreen; fi
+  "$2" --input in.script $start 2>>err.txt &
+  game=$!
+  i=0
+  while [ ! -f intro.png ] && kill -0 $game 2>/dev/null && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done
+  w=$(timeout 10 xdotool search --sync --onlyvisible --name '^SORUK$' | head -n 1)
+  xdotool windowfocus --sync "$w"
+  if [ $run = toggled ]; then
+    settle "$w" 960x720; import -window "$w" $run-before.png
+    xdotool key alt+Return
+  fi
+  settle "$w" 1280x1024; import -window root $run-full.png
+  xdotool key alt+Return
+  settle "$w" 960x720; import -window "$w" $run-after.png
+  xdotool getwindowgeometry "$w" >>geometry.txt
+  kill -TERM $game
+  wait $game
+  echo $? >>status.txt
+done
+if [ -n "$3" ]; then kill $wm; fi
+)SH";
+
+class Fullscreen : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(Fullscreen, ShowsTheWholePictureAndComesBack) {
+    const std::string wm = GetParam();
+    for (const char* tool : {"xvfb-run", "xdotool", "import"})
+        if (!Installed(tool)) GTEST_SKIP() << tool << " is not installed";
+    if (!wm.empty() && !Installed(wm.c_str())) GTEST_SKIP() << wm << " is not installed";
+    const std::string dir = soruk_test::TempDir();
+    { std::ofstream(dir + "/runner.sh") << kFullscreenRunner; }
+    const std::string command = "xvfb-run -a -s '-screen 0 1280x1024x24' bash '" + dir + "/runner.sh' '" + dir + "' '" +
+                                SORUK_BINARY + "' '" + wm + "' >'" + dir + "/xvfb.txt' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << soruk_test::ReadFile(dir + "/xvfb.txt");
+    const std::string err = soruk_test::ReadFile(dir + "/err.txt");
+    EXPECT_EQ(soruk_test::ReadFile(dir + "/status.txt"), "0\n0\n") << err;
+
+    Rgb intro;
+    ASSERT_TRUE(ReadPng(dir + "/intro.png", intro));
+    Rgb before;
+    ASSERT_TRUE(ReadPng(dir + "/toggled-before.png", before));
+    for (const char* run : {"toggled", "started"}) {
+        // The whole screen, the picture 1280 x 960 in the middle of it:
+        // black bars of 32 rows above and below, every flat pixel exact.
+        Rgb full, after;
+        ASSERT_TRUE(ReadPng(dir + "/" + run + "-full.png", full)) << run;
+        ASSERT_EQ(full.width, 1280);
+        ASSERT_EQ(full.height, 1024);
+        for (int x = 0; x < 1280; x += 11) {
+            EXPECT_EQ(full.At(x, 5), 0u) << run;
+            EXPECT_EQ(full.At(x, 1020), 0u) << run;
+        }
+        int flat = 0, same = 0;
+        for (int sy = 1; sy < 199; sy += 3)
+            for (int sx = 1; sx < 319; sx += 3) {
+                bool uniform = true;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx)
+                        uniform = uniform && intro.At(sx + dx, sy + dy) == intro.At(sx, sy);
+                if (!uniform) continue;
+                ++flat;
+                same += full.At(sx * 4 + 2, 32 + static_cast<int>((sy + 0.5) * 4.8)) == intro.At(sx, sy);
+            }
+        ASSERT_GT(flat, 100);
+        EXPECT_EQ(same, flat) << run;
+        // Back in a window: its size and its picture as before.
+        ASSERT_TRUE(ReadPng(dir + "/" + run + "-after.png", after)) << run;
+        EXPECT_EQ(after.width, 960) << run;
+        EXPECT_EQ(after.height, 720) << run;
+        EXPECT_TRUE(after.pixels == before.pixels) << run;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SdlWindow, Fullscreen, ::testing::Values("", "jwm"),
+                         [](const ::testing::TestParamInfo<const char*>& param) {
+                             return std::string(*param.param ? param.param : "NoWindowManager");
+                         });
 
 }  // namespace

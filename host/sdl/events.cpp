@@ -16,14 +16,26 @@ void Events::Pump(bool replaying) {
                 break;
             case SDL_WINDOWEVENT:
                 if (event.window.event == SDL_WINDOWEVENT_CLOSE) quit_ = true;
+                // Anything that may have spoilt or resized what the window shows.
+                if (event.window.event != SDL_WINDOWEVENT_MOVED && event.window.event != SDL_WINDOWEVENT_ENTER &&
+                    event.window.event != SDL_WINDOWEVENT_LEAVE)
+                    video_.Spoilt();
                 break;
             case SDL_RENDER_DEVICE_RESET:
+            case SDL_RENDER_TARGETS_RESET:
                 // Every texture is gone; the next picture makes them anew.
                 video_.TexturesLost();
                 break;
             case SDL_KEYDOWN:
             case SDL_KEYUP:
                 OnKey(event.key, replaying);
+                break;
+            case SDL_CONTROLLERDEVICEADDED:
+            case SDL_CONTROLLERDEVICEREMOVED:
+            case SDL_CONTROLLERBUTTONDOWN:
+            case SDL_CONTROLLERBUTTONUP:
+            case SDL_CONTROLLERAXISMOTION:
+                OnPad(event, replaying);
                 break;
             default:
                 break;
@@ -52,15 +64,34 @@ void Events::OnKey(const SDL_KeyboardEvent& key, bool replaying) {
         return;
     }
     if (replaying) return;
-    const auto pc = PcKey(code);
-    if (!pc) return;
-    if (pc->extended) typed_.push_back(0xE0);
-    typed_.push_back(down ? pc->make : static_cast<std::uint8_t>(pc->make | 0x80));
-    if (stats_ && down && !key.repeat) {
-        // SDL stamps events in milliseconds of its own clock.
-        const Uint32 age = SDL_GetTicks() - key.timestamp;
-        stats_->KeyDown(WallNowNs() - static_cast<std::int64_t>(age) * 1'000'000);
+    const auto at = PcKey(code);
+    if (!at) return;
+    const Binding bound = bindings_.ForKey(*at);
+    if (bound.kind != Binding::Kind::Key) return;
+    const KeyCode pc = bound.key;
+    if (key.repeat) {  // the keyboard's own repeat, as the PC's typematic sends it
+        if (pc.extended) typed_.push_back(0xE0);
+        typed_.push_back(pc.make);
+        return;
     }
+    if (held_.Set(pc, down, typed_)) Stamp(key.timestamp);
+}
+
+void Events::OnPad(const SDL_Event& event, bool replaying) {
+    if (replaying) {
+        std::vector<std::uint8_t> ignored;  // plugging in and out still counts
+        pads_.Handle(event, ignored);
+        pads_.TakeNext();
+        return;
+    }
+    if (pads_.Handle(event, typed_) > 0) Stamp(event.common.timestamp);
+}
+
+void Events::Stamp(Uint32 timestamp) {
+    if (!stats_) return;
+    // SDL stamps events in milliseconds of its own clock.
+    const Uint32 age = SDL_GetTicks() - timestamp;
+    stats_->KeyDown(WallNowNs() - static_cast<std::int64_t>(age) * 1'000'000);
 }
 
 bool Events::TakeShotRequest() {
@@ -69,10 +100,14 @@ bool Events::TakeShotRequest() {
     return wanted;
 }
 
-void Events::HandOver(std::vector<std::uint8_t>& scanCodes, std::uint64_t retrace) {
+void Events::HandOver(std::vector<std::uint8_t>& scanCodes, const Moment& moment) {
     scanCodes.insert(scanCodes.end(), typed_.begin(), typed_.end());
     typed_.clear();
-    if (stats_) stats_->HandedOver(retrace);
+    // A button bound to "next" goes on wherever the game waits for a key,
+    // as Enter; in play it does nothing.
+    if (pads_.TakeNext() && moment.waitingForKey && !moment.gameKeyboard)
+        scanCodes.insert(scanCodes.end(), {0x1C, 0x9C});
+    if (stats_) stats_->HandedOver(moment.retrace);
 }
 
 }  // namespace host

@@ -1,13 +1,18 @@
-// The window's events: closing, the render device's resets, and the keys,
-// turned into the PC's scan codes apart from the host's own keys (Alt+Enter,
-// F12), which never reach the program.
+// The window's events: closing, the render device's resets, the keys and the
+// gamepads, turned into the PC's scan codes as the bindings say, apart from
+// the host's own keys (Alt+Enter, F12), which never reach the program.
 #pragma once
 
 #include <SDL.h>
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
+
+#include "host/bindings.h"
+#include "host/host.h"
+#include "host/sdl/gamepad.h"
 
 namespace host {
 
@@ -17,7 +22,13 @@ class Video;
 class Events {
 public:
     // stats: where key times go, or null.
-    Events(Video& video, Stats* stats) : video_(video), stats_(stats) {}
+    Events(Video& video, Stats* stats, const Bindings& bindings)
+        : video_(video), stats_(stats), bindings_(bindings), pads_(bindings, held_) {}
+
+    // Opens the gamepads (SDL's video must be on); false with the reason if
+    // there can be none, and the keyboard alone plays.
+    bool StartPads(std::string& error) { return pads_.Start(error); }
+    void Close() { pads_.Close(); }
 
     // Takes every event waiting. While a script is replayed the keyboard
     // plays no part, apart from the host's keys.
@@ -28,13 +39,18 @@ public:
     bool TakeShotRequest();
     // Appends the scan codes typed since the last hand-over, at the start
     // of this retrace.
-    void HandOver(std::vector<std::uint8_t>& scanCodes, std::uint64_t retrace);
+    void HandOver(std::vector<std::uint8_t>& scanCodes, const Moment& moment);
 
 private:
     void OnKey(const SDL_KeyboardEvent& key, bool replaying);
+    void OnPad(const SDL_Event& event, bool replaying);
+    void Stamp(Uint32 timestamp);
 
     Video& video_;
     Stats* stats_;
+    const Bindings& bindings_;
+    HeldKeys held_;  // shared by the keyboard and the pads
+    Gamepads pads_;
     bool quit_ = false;
     bool shotWanted_ = false;
     std::array<bool, SDL_NUM_SCANCODES> swallowed_{};  // host keys held down

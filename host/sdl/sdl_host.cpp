@@ -18,6 +18,7 @@
 #include "host/sdl/native.h"
 #include "host/sdl/stats.h"
 #include "host/sdl/video.h"
+#include "host/sdl/virtual_pad.h"
 
 namespace host {
 
@@ -28,7 +29,7 @@ public:
     SdlHost(const Options& options, std::optional<ScriptedInput> replay)
         : options_(options),
           stats_(options.stats ? std::make_unique<Stats>() : nullptr),
-          events_(video_, stats_.get()),
+          events_(video_, stats_.get(), options_.bindings),
           replay_(std::move(replay)) {}
     SdlHost(const SdlHost&) = delete;
     SdlHost& operator=(const SdlHost&) = delete;
@@ -57,6 +58,8 @@ private:
     std::unique_ptr<Stats> stats_;
     Events events_;
     std::uint64_t retrace_ = 0;  // of the latest retrace poll
+    bool inPlay_ = false;        // the game read the keyboard itself at it
+    std::unique_ptr<VirtualPad> testPad_;
 
     std::optional<ScriptedInput> replay_;
     ScriptRecorder recorder_;
@@ -128,6 +131,11 @@ bool SdlHost::Start(std::string& error) {
         OnX11ConnectionLost(&SdlHost::DisplayLost);
     }
     if (!video_.Open(options_, error)) return false;
+    if (std::string why; !events_.StartPads(why)) std::fprintf(stderr, "soruk: no gamepads: %s\n", why.c_str());
+    if (const char* script = std::getenv("SORUK_TEST_PAD")) {
+        testPad_ = std::make_unique<VirtualPad>();
+        if (!testPad_->Load(script, error)) return false;
+    }
     if (!options_.mute) {
         std::string why;
         sound_ = speaker_.Open(options_.speaker == SpeakerModel::Cone, options_.volume, why);
@@ -137,6 +145,7 @@ bool SdlHost::Start(std::string& error) {
 }
 
 int SdlHost::Poll(const Moment& moment, const Screen& screen, std::vector<std::uint8_t>& scanCodes) {
+    if (moment.atRetrace && testPad_) testPad_->Step(moment);
     if (moment.atRetrace) {
         const bool on = pacer_.WaitFor(moment.timeNs, [this] {
             events_.Pump(Replaying());
@@ -144,6 +153,7 @@ int SdlHost::Poll(const Moment& moment, const Screen& screen, std::vector<std::u
         });
         if (!on) return kExitNormal;
         retrace_ = moment.retrace;
+        inPlay_ = moment.gameKeyboard;
     }
     events_.Pump(Replaying());
     if (events_.Quit()) return kExitNormal;
@@ -155,7 +165,7 @@ int SdlHost::Poll(const Moment& moment, const Screen& screen, std::vector<std::u
     } else if (moment.atRetrace) {
         // Keys are handed over at retrace starts only, the points a recorded
         // script can name, so that a replay meets the same program state.
-        events_.HandOver(scanCodes, moment.retrace);
+        events_.HandOver(scanCodes, moment);
     }
     if (!options_.record.empty()) {
         // A replay counts its first wait from its first poll point: so does the record.
@@ -173,12 +183,16 @@ void SdlHost::Speaker(std::int64_t timeNs, std::uint32_t divisor) {
 
 void SdlHost::Show(const Screen& screen) {
     if (!video_.Visible() || screen.mode != 0x13) return;
-    video_.Render(screen);
+    if (video_.Unchanged(screen)) {
+        if (stats_) stats_->Unchanged(WallNowNs(), retrace_, inPlay_);
+        return;
+    }
+    if (!video_.Render(screen)) video_.Spoilt();
     // Frames are timed at the present call, as frame-pacing tools count them;
     // what the display server then spends is kept beside.
     const std::int64_t now = WallNowNs();
     video_.Present();
-    if (stats_) stats_->Presented(now, WallNowNs() - now, retrace_);
+    if (stats_) stats_->Presented(now, WallNowNs() - now, retrace_, inPlay_);
 }
 
 int SdlHost::Shutdown(int status) {
@@ -197,6 +211,8 @@ void SdlHost::Close() {
         speaker_.Close();
         sound_ = false;
     }
+    testPad_.reset();
+    events_.Close();
     video_.Close();
     if (watched == this) watched = nullptr;
     if (sdlStarted_) SDL_Quit();

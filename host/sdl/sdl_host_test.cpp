@@ -129,6 +129,17 @@ TEST_F(SdlHostTest, WindowIsTitledSizedAndShownOnlyInGraphicsMode) {
     }
 }
 
+TEST_F(SdlHostTest, AMonitorThatIsNotThereIsSaidAndTheFirstIsUsed) {
+    options_.display = 5;
+    testing::internal::CaptureStderr();
+    Start();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("there is no display 5 (displays 0 to 0): the window opens on display 0"), std::string::npos)
+        << err;
+    ASSERT_TRUE(Window());
+    EXPECT_EQ(SDL_GetWindowDisplayIndex(Window()), 0);
+}
+
 TEST_F(SdlHostTest, KeysBecomeScanCodesAtRetraceStarts) {
     Start();
     host_->Mode(0x13);
@@ -315,6 +326,7 @@ TEST_F(SdlHostTest, StatsAreReportedAtShutdown) {
     for (std::uint64_t k = 1; k <= 20; ++k) {
         if (k == 10) Key(SDL_SCANCODE_SPACE, true);
         Retrace(k);
+        vram_[k] ^= 1;  // every frame a new picture
         host_->Show(Screen());
     }
     testing::internal::CaptureStderr();
@@ -323,8 +335,36 @@ TEST_F(SdlHostTest, StatsAreReportedAtShutdown) {
     EXPECT_NE(err.find("20 frames presented"), std::string::npos) << err;
     EXPECT_NE(err.find("mean period "), std::string::npos) << err;
     EXPECT_NE(err.find("99th-percentile deviation"), std::string::npos) << err;
-    EXPECT_NE(err.find("key-to-screen median"), std::string::npos) << err;
+    EXPECT_NE(err.find("key-to-screen, from a key's event to the first frame that shows its effect: median"),
+              std::string::npos)
+        << err;
     EXPECT_NE(err.find("(1 keys)"), std::string::npos) << err;
+}
+
+TEST_F(SdlHostTest, APictureAlreadyShownIsNotDrawnAgain) {
+    options_.stats = true;
+    Start();
+    host_->Mode(0x13);
+    std::uint64_t k = 0;
+    const auto show = [&] {
+        Retrace(++k);
+        host_->Show(Screen());
+    };
+    show();  // the first picture
+    show();  // the same: nothing to do
+    show();
+    dac_[5] ^= 1;  // a palette change alone is a new picture
+    show();
+    show();
+    vram_[64000 - 1] ^= 1;  // so is one pixel
+    show();
+    SDL_SetWindowSize(Window(), 700, 500);  // the window is resized: drawn anew
+    show();
+    show();
+    testing::internal::CaptureStderr();
+    host_->Shutdown(0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("4 frames presented, 4 unchanged frames not drawn again"), std::string::npos) << err;
 }
 
 // The picture in the window, read back from the software renderer.

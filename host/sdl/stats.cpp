@@ -14,8 +14,20 @@ void Stats::HandedOver(std::uint64_t retrace) {
     typedAt_.clear();
 }
 
-void Stats::Presented(std::int64_t wallNs, std::int64_t durationNs, std::uint64_t retrace) {
+void Stats::Presented(std::int64_t wallNs, std::int64_t durationNs, std::uint64_t retrace, bool inPlay) {
     presents_.push_back({wallNs, durationNs, retrace});
+    playFrames_ += inPlay;
+    playPresents_ += inPlay;
+    Shown(wallNs, retrace);
+}
+
+void Stats::Unchanged(std::int64_t wallNs, std::uint64_t retrace, bool inPlay) {
+    ++unchanged_;
+    playFrames_ += inPlay;
+    Shown(wallNs, retrace);
+}
+
+void Stats::Shown(std::int64_t wallNs, std::uint64_t retrace) {
     std::erase_if(handed_, [&](const Key& key) {
         if (retrace <= key.handedOver) return false;
         latenciesMs_.push_back(double(wallNs - key.typedNs) / 1e6);
@@ -28,7 +40,8 @@ void Stats::Print() const {
     for (std::size_t i = 1; i < presents_.size(); ++i)
         if (presents_[i].retrace == presents_[i - 1].retrace + 1)  // not across sleeps and text screens
             periods.push_back(double(presents_[i].wallNs - presents_[i - 1].wallNs) / 1e6);
-    std::fprintf(stderr, "soruk: %zu frames presented", presents_.size());
+    std::fprintf(stderr, "soruk: %zu frames presented, %llu unchanged frames not drawn again", presents_.size(),
+                 static_cast<unsigned long long>(unchanged_));
     if (!periods.empty()) {
         double sum = 0;
         std::vector<double> deviation;
@@ -38,10 +51,15 @@ void Stats::Print() const {
         }
         std::sort(deviation.begin(), deviation.end());
         const std::size_t at = std::min(deviation.size() - 1, (deviation.size() * 99 + 99) / 100 - 1);
-        std::fprintf(stderr, ", mean period %.4f ms (%zu periods), 99th-percentile deviation %.3f ms",
-                     sum / double(periods.size()), periods.size(), deviation[at]);
+        std::fprintf(stderr,
+                     "; between presents at consecutive retraces: mean period %.4f ms (%zu periods), "
+                     "99th-percentile deviation from %.3f ms %.3f ms",
+                     sum / double(periods.size()), periods.size(), kRetraceMs, deviation[at]);
     }
     std::fprintf(stderr, "\n");
+    if (playFrames_ > 0)
+        std::fprintf(stderr, "soruk: in play: %llu of %llu frames presented\n",
+                     static_cast<unsigned long long>(playPresents_), static_cast<unsigned long long>(playFrames_));
     if (!presents_.empty()) {
         std::vector<double> took;
         for (const Present& p : presents_) took.push_back(double(p.durationNs) / 1e6);
@@ -57,8 +75,10 @@ void Stats::Print() const {
         std::vector<double> l = latenciesMs_;
         std::sort(l.begin(), l.end());
         const double median = l.size() % 2 ? l[l.size() / 2] : (l[l.size() / 2 - 1] + l[l.size() / 2]) / 2;
-        std::fprintf(stderr, "soruk: key-to-screen median %.2f ms, worst %.2f ms (%zu keys)\n", median, l.back(),
-                     l.size());
+        std::fprintf(stderr,
+                     "soruk: key-to-screen, from a key's event to the first frame that shows its effect: "
+                     "median %.2f ms, worst %.2f ms (%zu keys)\n",
+                     median, l.back(), l.size());
     }
 }
 

@@ -18,8 +18,13 @@ public:
     // this one still went to video memory before the game read them.
     void HandedOver(std::uint64_t retrace);
     // A picture went to the display at wallNs, in the scan-out after that
-    // retrace; the present call took durationNs.
-    void Presented(std::int64_t wallNs, std::int64_t durationNs, std::uint64_t retrace);
+    // retrace; the present call took durationNs. inPlay: the game was
+    // reading the keyboard itself (a level is on).
+    void Presented(std::int64_t wallNs, std::int64_t durationNs, std::uint64_t retrace, bool inPlay);
+    // The frame due at wallNs was the picture already on the screen, so it
+    // was not drawn again. A key whose frame this is shows its effect (none
+    // to see) now.
+    void Unchanged(std::int64_t wallNs, std::uint64_t retrace, bool inPlay);
 
     // The figures, on standard error.
     void Print() const;
@@ -36,8 +41,12 @@ private:
     };
     std::vector<std::int64_t> typedAt_;  // not yet handed over
     std::vector<Key> handed_;            // handed over, not yet shown
+    void Shown(std::int64_t wallNs, std::uint64_t retrace);
+
     std::vector<Present> presents_;
     std::vector<double> latenciesMs_;
+    std::uint64_t unchanged_ = 0;
+    std::uint64_t playFrames_ = 0, playPresents_ = 0;
 };
 
 }  // namespace host

@@ -5,10 +5,13 @@
 #include <SDL.h>
 
 #include <array>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "host/host.h"
 #include "host/options.h"
+#include "host/sdl/sharp_scale.h"
 
 namespace host {
 
@@ -33,8 +36,13 @@ public:
     bool Visible() const { return visible_; }
     void ToggleFullscreen();
     // The render device was reset: every texture is gone.
-    void TexturesLost() { texturesLost_ = true; }
+    void TexturesLost() { texturesLost_ = redraw_ = true; }
+    // The window was resized, exposed or shown: what it showed is gone.
+    void Spoilt() { redraw_ = true; }
 
+    // The picture and DAC are what the window shows already: no need to
+    // draw or present them again. Otherwise takes them as the new picture.
+    bool Unchanged(const Screen& screen);
     // Draws the picture, ready to present; false if drawing failed.
     bool Render(const Screen& screen);
     void Present();
@@ -42,6 +50,8 @@ public:
 private:
     bool MakePictures();
     void DropTextures();
+    bool RenderInSoftware(const Screen& screen, const std::array<std::uint32_t, 256>& colour);
+    bool WindowManaged() const;
 
     bool squarePixels_ = false;
     bool startFullscreen_ = false;
@@ -57,6 +67,16 @@ private:
     bool texturesLost_ = false;
     bool visible_ = false;
     bool fullscreen_ = false;
+    // In software, the picture is scaled once on the CPU instead of twice by SDL.
+    bool software_ = false;
+    SharpScaler scaler_;
+    SDL_Texture* whole_ = nullptr;  // the scaled picture, in software
+    int wholeW_ = 0, wholeH_ = 0;
+    std::vector<std::uint8_t> shown_;  // the picture and DAC last drawn
+    bool redraw_ = true;
+    // Fullscreen done by hand where no window manager would grant it.
+    bool byHand_ = false;
+    SDL_Rect windowed_{};
 };
 
 // Saves the screen as soruk-NNNN.png in the current directory, at the first

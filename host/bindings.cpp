@@ -1,0 +1,86 @@
+#include "host/bindings.h"
+
+namespace host {
+namespace {
+
+constexpr std::array<std::string_view, kPadInputs> kPadNames = {
+    "south",      "east",        "west",          "north",          "back",         "guide",         "start",
+    "left-stick", "right-stick", "left-shoulder", "right-shoulder", "dpad-up",      "dpad-down",     "dpad-left",
+    "dpad-right", "misc",        "paddle1",       "paddle2",        "paddle3",      "paddle4",       "touchpad",
+    "stick-left", "stick-right", "stick-up",      "stick-down",     "left-trigger", "right-trigger",
+};
+
+bool Same(KeyCode a, KeyCode b) {
+    return a.make == b.make && a.extended == b.extended;
+}
+
+}  // namespace
+
+std::string_view PadInputName(PadInput input) {
+    return kPadNames[static_cast<int>(input)];
+}
+
+std::optional<PadInput> PadInputByName(std::string_view name) {
+    for (int i = 0; i < kPadInputs; ++i)
+        if (kPadNames[i] == name) return static_cast<PadInput>(i);
+    return std::nullopt;
+}
+
+std::optional<Binding> BindingByName(std::string_view name, bool allowNext) {
+    if (name == "none") return Binding{};
+    if (name == "next") {
+        if (!allowNext) return std::nullopt;
+        return Binding{Binding::Kind::Next, {}};
+    }
+    if (const auto key = KeyByName(name)) return Binding::To(*key);
+    return std::nullopt;
+}
+
+std::string BindingName(const Binding& binding) {
+    switch (binding.kind) {
+        case Binding::Kind::None:
+            return "none";
+        case Binding::Kind::Next:
+            return "next";
+        case Binding::Kind::Key:
+            break;
+    }
+    return std::string(KeyName(binding.key));
+}
+
+Bindings::Bindings() {
+    // Any button goes on from the intro and the briefings; those the game
+    // uses in play press its keys.
+    pad.fill(Binding{Binding::Kind::Next, {}});
+    const auto set = [this](PadInput input, const char* key) {
+        pad[static_cast<int>(input)] = Binding::To(*KeyByName(key));
+    };
+    set(PadInput::DpadLeft, "left");
+    set(PadInput::DpadRight, "right");
+    set(PadInput::DpadUp, "up");
+    set(PadInput::DpadDown, "down");
+    set(PadInput::StickLeft, "left");
+    set(PadInput::StickRight, "right");
+    set(PadInput::StickUp, "up");
+    set(PadInput::StickDown, "down");
+    set(PadInput::South, "space");
+    set(PadInput::Start, "enter");
+    set(PadInput::Back, "esc");
+}
+
+Binding Bindings::ForKey(KeyCode physical) const {
+    for (const auto& [from, to] : keys)
+        if (Same(from, physical)) return to;
+    return Binding::To(physical);
+}
+
+void Bindings::SetKey(KeyCode physical, Binding to) {
+    for (auto& [from, old] : keys)
+        if (Same(from, physical)) {
+            old = to;
+            return;
+        }
+    keys.emplace_back(physical, to);
+}
+
+}  // namespace host

@@ -1,0 +1,87 @@
+// What the player's keys and gamepad buttons press on the PC keyboard. The
+// game only ever sees set-1 scan codes, so a remapped key or a button records
+// and replays like the key it stands for.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/keys.h"
+
+namespace host {
+
+// A gamepad's inputs: the buttons in the order SDL numbers them, then the left
+// stick's four directions and the two triggers, each pressed past the dead zone.
+enum class PadInput : int {
+    South,
+    East,
+    West,
+    North,
+    Back,
+    Guide,
+    Start,
+    LeftStick,
+    RightStick,
+    LeftShoulder,
+    RightShoulder,
+    DpadUp,
+    DpadDown,
+    DpadLeft,
+    DpadRight,
+    Misc,
+    Paddle1,
+    Paddle2,
+    Paddle3,
+    Paddle4,
+    Touchpad,
+    StickLeft,
+    StickRight,
+    StickUp,
+    StickDown,
+    LeftTrigger,
+    RightTrigger,
+};
+inline constexpr int kPadButtons = 21;  // South .. Touchpad
+inline constexpr int kPadInputs = 27;
+
+std::string_view PadInputName(PadInput input);
+std::optional<PadInput> PadInputByName(std::string_view name);
+
+struct Binding {
+    enum class Kind : std::uint8_t {
+        None,  // does nothing
+        Key,   // holds this PC key while held
+        Next,  // goes on where the game waits for a key (as Enter); nothing in play
+    };
+    Kind kind = Kind::None;
+    KeyCode key{};
+
+    static Binding To(KeyCode k) { return {Kind::Key, k}; }
+    bool operator==(const Binding& o) const {
+        return kind == o.kind && (kind != Kind::Key || (key.make == o.key.make && key.extended == o.key.extended));
+    }
+};
+
+// "left", "none", "next"; nothing for a name that is none of these.
+std::optional<Binding> BindingByName(std::string_view name, bool allowNext);
+std::string BindingName(const Binding& binding);
+
+struct Bindings {
+    Bindings();
+
+    // Keyboard keys that press another PC key, or nothing; every other key
+    // presses itself.
+    std::vector<std::pair<KeyCode, Binding>> keys;
+    std::array<Binding, kPadInputs> pad{};
+    int deadZone = 25;  // percent of the stick's travel that does nothing
+
+    Binding ForKey(KeyCode physical) const;
+    const Binding& ForPad(PadInput input) const { return pad[static_cast<int>(input)]; }
+    void SetKey(KeyCode physical, Binding to);
+};
+
+}  // namespace host

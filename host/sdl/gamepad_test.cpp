@@ -1,0 +1,157 @@
+// Gamepads against the window host on SDL's dummy drivers, in this process:
+// SDL's virtual joystick stands in for one, and the scan codes the game would
+// get are checked exactly.
+#include "host/sdl/gamepad.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "host/sdl/sdl_host.h"
+#include "pc/clock.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+class PadHostTest : public ::testing::Test {
+public:
+    void SetUp() override {
+        ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+        // The dummy window never has the focus SDL otherwise wants for pad events.
+        ::setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
+        options_.mute = true;
+        int status = -1;
+        host_ = host::MakeSdlHost(options_, status);
+        ASSERT_TRUE(host_);
+        host_->Mode(0x13);
+        Attach();
+        Retrace(1);  // the pad arrives
+    }
+    void TearDown() override {
+        if (pad_) SDL_JoystickClose(pad_);
+        if (host_) host_->Shutdown(0);
+        host_.reset();
+        ::unsetenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS");
+    }
+
+    void Attach() {
+        SDL_VirtualJoystickDesc desc{};
+        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+        desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+        desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+        desc.button_mask = (1u << SDL_CONTROLLER_BUTTON_MAX) - 1;
+        desc.axis_mask = (1u << SDL_CONTROLLER_AXIS_MAX) - 1;
+        desc.name = "test pad";
+        index_ = SDL_JoystickAttachVirtualEx(&desc);
+        ASSERT_GE(index_, 0) << SDL_GetError();
+        pad_ = SDL_JoystickOpen(index_);
+        ASSERT_TRUE(pad_) << SDL_GetError();
+    }
+    void Detach() {
+        SDL_JoystickClose(pad_);
+        pad_ = nullptr;
+        ASSERT_EQ(SDL_JoystickDetachVirtual(index_), 0) << SDL_GetError();
+    }
+    void Button(SDL_GameControllerButton b, bool down) { SDL_JoystickSetVirtualButton(pad_, b, down ? 1 : 0); }
+    void Axis(SDL_GameControllerAxis a, int value) { SDL_JoystickSetVirtualAxis(pad_, a, static_cast<Sint16>(value)); }
+
+    // The poll at a retrace start: in play (the game's own keyboard handler)
+    // or on a picture that waits in getch.
+    Bytes Retrace(bool inPlay = true) {
+        ++retrace_;
+        Bytes codes;
+        const host::Moment m{retrace_, pc::RetraceStartNs(retrace_), true, !inPlay, inPlay};
+        EXPECT_EQ(host_->Poll(m, {vram_, dac_, 0x13}, codes), host::kRunOn);
+        return codes;
+    }
+
+    std::uint8_t vram_[64000] = {};
+    std::uint8_t dac_[768] = {};
+    host::Options options_;
+    std::unique_ptr<host::Host> host_;
+    SDL_Joystick* pad_ = nullptr;
+    int index_ = -1;
+    std::uint64_t retrace_ = 0;
+};
+
+TEST_F(PadHostTest, ButtonsAndTheStickPressTheGamesKeys) {
+    struct Step {
+        const char* what;
+        std::function<void(PadHostTest&)> act;
+        Bytes codes;
+    };
+    const std::vector<Step> steps = {
+        {"south shoots", [](PadHostTest& t) { t.Button(SDL_CONTROLLER_BUTTON_A, true); }, {0x39}},
+        {"and lets go", [](PadHostTest& t) { t.Button(SDL_CONTROLLER_BUTTON_A, false); }, {0xB9}},
+        {"d-pad left", [](PadHostTest& t) { t.Button(SDL_CONTROLLER_BUTTON_DPAD_LEFT, true); }, {0xE0, 0x4B}},
+        {"the stick left too: still one key", [](PadHostTest& t) { t.Axis(SDL_CONTROLLER_AXIS_LEFTX, -30000); }, {}},
+        {"d-pad let go, the stick holds", [](PadHostTest& t) { t.Button(SDL_CONTROLLER_BUTTON_DPAD_LEFT, false); }, {}},
+        {"the stick back: up", [](PadHostTest& t) { t.Axis(SDL_CONTROLLER_AXIS_LEFTX, 0); }, {0xE0, 0xCB}},
+        {"inside the dead zone: nothing", [](PadHostTest& t) { t.Axis(SDL_CONTROLLER_AXIS_LEFTX, 7000); }, {}},
+        {"past it: right", [](PadHostTest& t) { t.Axis(SDL_CONTROLLER_AXIS_LEFTX, 20000); }, {0xE0, 0x4D}},
+        {"straight to the left",
+         [](PadHostTest& t) { t.Axis(SDL_CONTROLLER_AXIS_LEFTX, -20000); },
+         {0xE0, 0x4B, 0xE0, 0xCD}},
+        {"centred", [](PadHostTest& t) { t.Axis(SDL_CONTROLLER_AXIS_LEFTX, 0); }, {0xE0, 0xCB}},
+        {"back is Esc", [](PadHostTest& t) { t.Button(SDL_CONTROLLER_BUTTON_BACK, true); }, {0x01}},
+        {"", [](PadHostTest& t) { t.Button(SDL_CONTROLLER_BUTTON_BACK, false); }, {0x81}},
+        {"start is Enter", [](PadHostTest& t) { t.Button(SDL_CONTROLLER_BUTTON_START, true); }, {0x1C}},
+        {"", [](PadHostTest& t) { t.Button(SDL_CONTROLLER_BUTTON_START, false); }, {0x9C}},
+        {"north does nothing in play", [](PadHostTest& t) { t.Button(SDL_CONTROLLER_BUTTON_Y, true); }, {}},
+        {"", [](PadHostTest& t) { t.Button(SDL_CONTROLLER_BUTTON_Y, false); }, {}},
+    };
+    for (const Step& s : steps) {
+        s.act(*this);
+        EXPECT_EQ(Retrace(), s.codes) << s.what;
+    }
+    // On a picture that waits for a key, any button goes on.
+    Button(SDL_CONTROLLER_BUTTON_X, true);
+    EXPECT_EQ(Retrace(false), (Bytes{0x1C, 0x9C}));
+    Button(SDL_CONTROLLER_BUTTON_X, false);
+    EXPECT_EQ(Retrace(false), Bytes{});
+}
+
+TEST_F(PadHostTest, TheKeyboardAndThePadHoldTheSameKeyTogether) {
+    const auto key = [](SDL_Scancode code, bool down) {
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.scancode = code;
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+    };
+    key(SDL_SCANCODE_LEFT, true);
+    EXPECT_EQ(Retrace(), (Bytes{0xE0, 0x4B}));
+    Button(SDL_CONTROLLER_BUTTON_DPAD_LEFT, true);
+    EXPECT_EQ(Retrace(), Bytes{});  // down already
+    Button(SDL_CONTROLLER_BUTTON_DPAD_LEFT, false);
+    EXPECT_EQ(Retrace(), Bytes{});  // the keyboard still holds it
+    key(SDL_SCANCODE_LEFT, false);
+    EXPECT_EQ(Retrace(), (Bytes{0xE0, 0xCB}));
+}
+
+TEST_F(PadHostTest, APadPulledOutLetsGoAndAnotherPluggedInPlays) {
+    Button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, true);
+    EXPECT_EQ(Retrace(), (Bytes{0xE0, 0x4D}));
+    Button(SDL_CONTROLLER_BUTTON_A, true);
+    EXPECT_EQ(Retrace(), Bytes{0x39});
+    Detach();
+    const Bytes released = Retrace();
+    EXPECT_EQ(released.size(), 3u);
+    const Bytes rightUp = {0xE0, 0xCD};
+    EXPECT_NE(std::search(released.begin(), released.end(), rightUp.begin(), rightUp.end()), released.end());
+    EXPECT_NE(std::find(released.begin(), released.end(), 0xB9), released.end());
+    Attach();
+    EXPECT_EQ(Retrace(), Bytes{});  // a new pad presses nothing by arriving
+    Button(SDL_CONTROLLER_BUTTON_A, true);
+    EXPECT_EQ(Retrace(), Bytes{0x39});
+}
+
+}  // namespace

@@ -1,0 +1,217 @@
+#include "host/settings.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "host/atomic_file.h"
+
+namespace host {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    return s;
+}
+
+std::optional<bool> Yes(std::string_view v) {
+    if (v == "yes" || v == "true" || v == "on" || v == "1") return true;
+    if (v == "no" || v == "false" || v == "off" || v == "0") return false;
+    return std::nullopt;
+}
+
+std::optional<int> Number(std::string_view v, int low, int high) {
+    int n = 0;
+    const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+    if (ec != std::errc() || end != v.data() + v.size() || n < low || n > high) return std::nullopt;
+    return n;
+}
+
+// One "key = value" setting; an empty result means it was taken.
+std::string Apply(std::string_view key, std::string_view value, Options& o) {
+    const auto flag = [&](bool& to) -> std::string {
+        const auto v = Yes(value);
+        if (!v) return "\"" + std::string(key) + "\" is yes or no, not \"" + std::string(value) + "\"";
+        to = *v;
+        return {};
+    };
+    const auto number = [&](int& to, int low, int high) -> std::string {
+        const auto v = Number(value, low, high);
+        if (!v)
+            return "\"" + std::string(key) + "\" is a whole number from " + std::to_string(low) + " to " +
+                   std::to_string(high) + ", not \"" + std::string(value) + "\"";
+        to = *v;
+        return {};
+    };
+    if (key == "fullscreen") return flag(o.fullscreen);
+    if (key == "square-pixels") return flag(o.squarePixels);
+    if (key == "mute") return flag(o.mute);
+    if (key == "stats") return flag(o.stats);
+    if (key == "user-scores") return flag(o.userScores);
+    if (key == "scale") return number(o.scale, 1, 16);
+    if (key == "volume") return number(o.volume, 0, 100);
+    if (key == "display") return number(o.display, 0, 63);
+    if (key == "dead-zone") return number(o.bindings.deadZone, 0, 95);
+    if (key == "speaker") {
+        if (value == "cone")
+            o.speaker = SpeakerModel::Cone;
+        else if (value == "raw")
+            o.speaker = SpeakerModel::Raw;
+        else
+            return "\"speaker\" is cone or raw, not \"" + std::string(value) + "\"";
+        return {};
+    }
+    if (key.substr(0, 4) == "key.") {
+        const auto from = KeyByName(key.substr(4));
+        if (!from) return "no key is called \"" + std::string(key.substr(4)) + "\"";
+        const auto to = BindingByName(value, false);
+        if (!to) return "a key presses a key (a script key name) or none, not \"" + std::string(value) + "\"";
+        o.bindings.SetKey(*from, *to);
+        return {};
+    }
+    if (key.substr(0, 4) == "pad.") {
+        const auto input = PadInputByName(key.substr(4));
+        if (!input) return "a gamepad has no \"" + std::string(key.substr(4)) + "\"";
+        const auto to = BindingByName(value, true);
+        if (!to) return "a button presses a key (a script key name), next or none, not \"" + std::string(value) + "\"";
+        o.bindings.pad[static_cast<int>(*input)] = *to;
+        return {};
+    }
+    return "no setting is called \"" + std::string(key) + "\"";
+}
+
+}  // namespace
+
+std::string DefaultSettingsPath() {
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    // Relative values are to be ignored, as the base directory rules say.
+    if (xdg && xdg[0] == '/') return std::string(xdg) + "/soruk/soruk.conf";
+    const char* home = std::getenv("HOME");
+    if (home && home[0] != '\0') return std::string(home) + "/.config/soruk/soruk.conf";
+    return {};
+}
+
+bool ParseSettings(std::string_view text, const std::string& name, Options& options, std::string& error) {
+    Options o = options;  // all or nothing
+    std::set<std::string, std::less<>> seen;
+    int number = 0;
+    while (!text.empty()) {
+        ++number;
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        const std::string where = name + ":" + std::to_string(number) + ": ";
+        if (line.find('\0') != std::string_view::npos) {
+            error = where + "not a line of text";
+            return false;
+        }
+        line = Trim(line.substr(0, line.find('#')));
+        if (line.empty()) continue;
+        const std::size_t eq = line.find('=');
+        if (eq == std::string_view::npos) {
+            error = where + "expected \"key = value\"";
+            return false;
+        }
+        const std::string_view key = Trim(line.substr(0, eq));
+        const std::string_view value = Trim(line.substr(eq + 1));
+        if (key.empty() || value.empty()) {
+            error = where + (key.empty() ? "no key before \"=\"" : "no value after \"=\"");
+            return false;
+        }
+        if (!seen.insert(std::string(key)).second) {
+            error = where + "\"" + std::string(key) + "\" is set twice";
+            return false;
+        }
+        if (const std::string why = Apply(key, value, o); !why.empty()) {
+            error = where + why;
+            return false;
+        }
+    }
+    options = std::move(o);
+    return true;
+}
+
+bool LoadSettings(const std::string& path, bool required, Options& options, std::string& error) {
+    std::error_code ec;
+    if (!required && !fs::exists(path, ec)) return true;
+    if (fs::is_directory(path, ec)) {
+        error = path + ": is a directory, not a settings file";
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = path + ": cannot read: " + std::strerror(errno);
+        return false;
+    }
+    std::ostringstream text;
+    // A settings file is a page of text; anything far bigger is not one.
+    constexpr std::size_t kMaxBytes = 1 << 20;
+    std::string chunk(kMaxBytes + 1, '\0');
+    in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+    chunk.resize(static_cast<std::size_t>(in.gcount()));
+    if (chunk.size() > kMaxBytes) {
+        error = path + ": too big for a settings file";
+        return false;
+    }
+    return ParseSettings(chunk, path, options, error);
+}
+
+std::string SettingsText(const Options& o) {
+    std::ostringstream s;
+    const auto line = [&s](const std::string& setting, const char* comment) {
+        s << setting;
+        if (comment) s << std::string(setting.size() < 22 ? 22 - setting.size() : 1, ' ') << "# " << comment;
+        s << "\n";
+    };
+    const auto yes = [](bool b) { return std::string(b ? "yes" : "no"); };
+    s << "# SORUK settings. The command line overrides them; soruk --write-config writes\n"
+         "# this file anew with the current settings. \"#\" starts a comment.\n\n"
+         "# The window\n";
+    line("fullscreen = " + yes(o.fullscreen), "desktop fullscreen at start (Alt+Enter toggles)");
+    line("display = " + std::to_string(o.display), "the monitor, counted from 0");
+    line("scale = " + std::to_string(o.scale > 0 ? o.scale : 3), "a window of N x 320 by N x 240 pixels, 1 to 16");
+    line("square-pixels = " + yes(o.squarePixels), "square pixels instead of the VGA monitor's 4:3");
+    line("stats = " + yes(o.stats), "frame-pacing and key-to-screen figures at exit");
+    line("user-scores = " + yes(o.userScores), "the score file in ~/.local/share/soruk, not here");
+    s << "\n# The speaker\n";
+    line("mute = " + yes(o.mute), nullptr);
+    line("volume = " + std::to_string(o.volume), "0 to 100");
+    line(std::string("speaker = ") + (o.speaker == SpeakerModel::Raw ? "raw" : "cone"),
+         "cone: a small speaker's response; raw: the square wave");
+    s << "\n# Keys: key.KEY = the key it presses, or none. Every key not named presses\n"
+         "# itself. Names are those of input scripts (left, right, space, esc, enter,\n"
+         "# a-z, 0-9, kp4, kp6, f1-f10, ...). For example: key.z = left\n";
+    for (const auto& [from, to] : o.bindings.keys)
+        line("key." + std::string(KeyName(from)) + " = " + BindingName(to), nullptr);
+    s << "\n# Gamepads: pad.INPUT = the key it presses, next (goes on from the intro, the\n"
+         "# briefings and the name entry, as Enter; nothing in play) or none. The stick's\n"
+         "# directions count once it is pushed past the dead zone.\n";
+    line("dead-zone = " + std::to_string(o.bindings.deadZone), "percent of the stick's travel, 0 to 95");
+    for (int i = 0; i < kPadInputs; ++i) {
+        const auto input = static_cast<PadInput>(i);
+        line("pad." + std::string(PadInputName(input)) + " = " + BindingName(o.bindings.ForPad(input)), nullptr);
+    }
+    return s.str();
+}
+
+bool WriteSettings(const std::string& path, const Options& options, std::string& error) {
+    std::error_code ec;
+    const fs::path target(path);
+    if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
+    const std::string text = SettingsText(options);
+    errno = 0;
+    if (WriteAtomically(path, [&](std::FILE* f) { return std::fwrite(text.data(), 1, text.size(), f) == text.size(); }))
+        return true;
+    error = path + ": cannot write" + (errno ? std::string(": ") + std::strerror(errno) : std::string());
+    return false;
+}
+
+}  // namespace host

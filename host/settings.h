@@ -1,0 +1,31 @@
+// The settings file the player keeps beside other programs' settings:
+// $XDG_CONFIG_HOME/soruk/soruk.conf (by default ~/.config/soruk/soruk.conf),
+// plain "key = value" lines, "#" starts a comment. The command line overrides it.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "host/options.h"
+
+namespace host {
+
+// Empty when neither XDG_CONFIG_HOME nor HOME says where settings live.
+std::string DefaultSettingsPath();
+
+// Applies the settings in text to options. On a bad line returns false with
+// error "NAME:LINE: why".
+bool ParseSettings(std::string_view text, const std::string& name, Options& options, std::string& error);
+
+// Reads the file at path. A file that does not exist is no error unless
+// required (named by --config).
+bool LoadSettings(const std::string& path, bool required, Options& options, std::string& error);
+
+// Every setting of options, each with a comment, as the file holds them.
+std::string SettingsText(const Options& options);
+
+// Writes SettingsText to path (making its directory), replacing any file
+// there only once the new one is complete.
+bool WriteSettings(const std::string& path, const Options& options, std::string& error);
+
+}  // namespace host

@@ -1,0 +1,102 @@
+// The real game worked by a virtual gamepad alone: its recording, replayed
+// headless, shows what the pad did as keys.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tests/support/run.h"
+
+namespace {
+
+// The real game, worked only by a virtual pad: through the intro and the
+// briefing, moving with the stick and the D-pad, shooting, unplugged while
+// holding right and plugged in again, ended with Back.
+constexpr const char* kPad = R"(attach
+until getch
+press east
+wait 2
+release east
+wait 5
+until getch
+press start
+wait 2
+release start
+until play
+wait 70
+axis leftx 30000
+wait 30
+axis leftx 0
+wait 5
+press dpad-left
+wait 20
+release dpad-left
+press south
+wait 3
+release south
+wait 20
+axis leftx 5000
+wait 20
+axis leftx 0
+press dpad-right
+wait 10
+detach
+wait 20
+attach
+wait 5
+press south
+wait 3
+release south
+wait 10
+press back
+wait 3
+release back
+)";
+
+TEST(PadInTheGame, MovesAndShootsAndRecordsAsKeys) {
+    const std::string dir = soruk_test::TempDir();
+    { std::ofstream(dir + "/pad.txt") << kPad; }
+    const std::string command = "cd '" + dir +
+                                "' && env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "
+                                "SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS=1 SORUK_TEST_PAD=pad.txt HOME='" +
+                                dir + "' '" + SORUK_BINARY + "' --record rec.script >out.txt 2>err.txt";
+    ASSERT_EQ(std::system(command.c_str()), 0) << soruk_test::ReadFile(dir + "/err.txt");
+    const std::string recorded = soruk_test::ReadFile(dir + "/rec.script");
+
+    // The keys, in order: "next" as Enter on the intro, Start on the briefing,
+    // the stick (not where it rests inside the dead zone), the D-pad, the
+    // shot, the right the unplugged pad let go of, the second pad's shot, Esc.
+    std::istringstream lines(recorded);
+    std::string keys;
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("down ", 0) == 0 || line.rfind("up ", 0) == 0) keys += line + ";";
+    EXPECT_EQ(keys,
+              "down enter;up enter;down enter;up enter;down right;up right;down left;down space;up left;up space;"
+              "down right;up right;down space;up space;down esc;up esc;")
+        << recorded;
+    EXPECT_NE(recorded.find("down right\nwait 10\nup right\n"), std::string::npos) << recorded;
+
+    // Played back headless, the archer went right, then left, and two arrows flew.
+    const auto game = soruk_test::RunGame(recorded);
+    ASSERT_EQ(game.status, 0) << game.err;
+    ASSERT_FALSE(game.trace.empty());
+    const auto x = [](const std::string& line) {
+        const auto at = line.find("\"Soruka\":[");
+        return std::stol(line.substr(at + 10));
+    };
+    long most = 0, least = 1000;
+    bool rightFirst = false;
+    for (const std::string& line : game.trace) {
+        most = std::max(most, x(line));
+        least = std::min(least, x(line));
+        rightFirst = rightFirst || (x(line) > 160 && least == 160);
+    }
+    EXPECT_GT(most, 160);
+    EXPECT_TRUE(rightFirst);
+    EXPECT_LT(x(game.trace.back()), most);
+    EXPECT_EQ(soruk_test::TraceInt(game.trace.back(), "NumberOfArrows"), 498);
+}
+
+}  // namespace
