@@ -25,18 +25,32 @@ std::optional<Options> ParseOptions(int argc, char** argv, int& status) {
     std::string speaker = "cone";
     app.add_option("--speaker", speaker, "Speaker sound: cone (a small speaker's response, default) or raw")
         ->check(CLI::IsMember({"cone", "raw"}));
-    auto* record = app.add_option("--record", o.record, "Write the keys played as an input script");
+    app.add_option("--record", o.record,
+                   "Write the keys played as an input script, with checks of the game's state");
     app.add_option("--input", o.input, "Play the keys of an input script");
     auto* headless = app.add_flag("--headless", o.headless, "No window and no sound; needs --input");
     app.add_option("--trace", o.trace, "Headless: write one JSON line per frame")->needs(headless);
     app.add_option("--max-retraces", o.maxRetraces, "Headless: stop after N retraces (default 1000000)")
         ->needs(headless)
         ->check(CLI::PositiveNumber);
+    app.add_option("--capture", o.capture, "Headless: write the game as a video (.mp4, .mkv or .webm)")
+        ->needs(headless);
+    app.add_option("--wav", o.wav, "Headless: write the game's sound as a WAV file")->needs(headless);
+    app.add_option("--capture-scale", o.captureScale, "Video pixels per VGA pixel, each way (default 3)")
+        ->check(CLI::Range(1, 8));
+    std::string verify;
+    auto* verifyOption =
+        app.add_option("--verify", verify, "Headless: replay a recorded script as fast as possible and check it")
+            ->needs(headless);
     app.add_flag("--stats", o.stats, "Print frame-pacing figures at exit");
-    record->excludes(headless);
+    verifyOption->excludes(app.get_option("--input"));
 
     try {
         app.parse(argc, argv);
+        if (!verify.empty()) {
+            o.input = verify;
+            o.verify = true;
+        }
         if (o.headless && o.input.empty()) throw CLI::RequiresError("--headless", "--input");
     } catch (const CLI::ParseError& e) {
         status = app.exit(e) == 0 ? 0 : 2;

@@ -21,6 +21,10 @@ struct Options {
     std::string input;   // --input FILE
     std::string trace;   // --trace FILE (headless)
     std::uint64_t maxRetraces = 1000000;
+    std::string capture;   // --capture FILE (headless): the game as a video
+    std::string wav;       // --wav FILE (headless): its sound alone
+    int captureScale = 3;  // --capture-scale N
+    bool verify = false;   // --verify FILE: input is FILE, its checks must all hold
     bool stats = false;
 };
 
@@ -31,6 +35,8 @@ inline constexpr int kExitUsage = 2;
 inline constexpr int kExitAssertion = 3;
 inline constexpr int kExitScriptEnded = 4;
 inline constexpr int kExitMaxRetraces = 5;
+inline constexpr int kExitDiffers = 6;      // a replay's check found another game
+inline constexpr int kExitCaptureFailed = 7;  // the video or sound could not be written
 
 // Parses argv. Returns the options, or nothing with status set when the
 // program must end now (help and version: 0; a bad option: 2, message printed).

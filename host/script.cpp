@@ -67,6 +67,21 @@ bool ParseLine(std::string_view line, Command& cmd, std::string& why) {
         }
         return true;
     }
+    if (word == "check") {
+        // check RETRACE HASH: the retrace counted as waits count, the state hash in hex.
+        const auto gap = rest.find_first_of(" \t");
+        const std::string_view when = rest.substr(0, gap);
+        const std::string_view hash = gap == std::string_view::npos ? std::string_view() : Trim(rest.substr(gap));
+        const auto [e1, c1] = std::from_chars(when.data(), when.data() + when.size(), cmd.count);
+        const auto [e2, c2] = std::from_chars(hash.data(), hash.data() + hash.size(), cmd.hash, 16);
+        if (when.empty() || c1 != std::errc() || e1 != when.data() + when.size() || hash.empty() ||
+            hash.size() > 16 || c2 != std::errc() || e2 != hash.data() + hash.size()) {
+            why = "check needs a retrace and a hash of up to 16 hex digits";
+            return false;
+        }
+        cmd.kind = Command::Check;
+        return true;
+    }
     if (word == "shot") {
         if (rest.empty()) {
             why = "shot needs a file name";
@@ -101,7 +116,14 @@ bool ParseScript(const std::string& text, const std::string& name, Script& scrip
         cmd.line = number;
         script.commands.push_back(std::move(cmd));
     }
+    script.name = name;
     return true;
+}
+
+std::size_t Script::Checks() const {
+    std::size_t n = 0;
+    for (const Command& c : commands) n += c.kind == Command::Check;
+    return n;
 }
 
 bool LoadScript(const std::string& path, Script& script, std::string& error) {
@@ -115,9 +137,20 @@ bool LoadScript(const std::string& path, Script& script, std::string& error) {
     return ParseScript(s.str(), path, script, error);
 }
 
-ScriptPlayer::ScriptPlayer(Script script) : script_(std::move(script)) {}
+ScriptPlayer::ScriptPlayer(Script script) : script_(std::move(script)), checks_(script_.Checks()) {}
 
 bool ScriptPlayer::Finished() const { return next_ >= script_.commands.size() && !upPending_; }
+
+std::string ScriptPlayer::Unreached() const {
+    if (!difference_.empty()) return {};
+    for (std::size_t i = next_; i < script_.commands.size(); ++i) {
+        const Command& c = script_.commands[i];
+        if (c.kind == Command::Check)
+            return script_.name + ":" + std::to_string(c.line) + ": the game ended before retrace " +
+                   std::to_string(c.count) + " of the recording";
+    }
+    return {};
+}
 
 void ScriptPlayer::Press(const KeyCode& key, bool down, std::vector<std::uint8_t>& out) const {
     if (key.extended) out.push_back(0xE0);
@@ -125,6 +158,11 @@ void ScriptPlayer::Press(const KeyCode& key, bool down, std::vector<std::uint8_t
 }
 
 void ScriptPlayer::Step(const Moment& moment, std::vector<std::uint8_t>& scanCodes, std::vector<std::string>& shots) {
+    if (!started_) {
+        started_ = true;
+        firstRetrace_ = moment.retrace;
+    }
+    if (!difference_.empty()) return;
     if (upPending_) {
         if (!moment.atRetrace || moment.retrace <= tapRetrace_) return;
         Press(upKey_, false, scanCodes);
@@ -175,6 +213,16 @@ void ScriptPlayer::Step(const Moment& moment, std::vector<std::uint8_t>& scanCod
                 break;
             case Command::Shot:
                 shots.push_back(cmd.text);
+                break;
+            case Command::Check:
+                // Recorded at retrace starts only.
+                if (!moment.atRetrace) return;
+                if (moment.retrace - firstRetrace_ != cmd.count || hash_.Value() != cmd.hash) {
+                    difference_ = script_.name + ":" + std::to_string(cmd.line) +
+                                  ": the game differs from the recording at retrace " + std::to_string(cmd.count);
+                    return;
+                }
+                ++passed_;
                 break;
         }
         ++next_;

@@ -7,12 +7,14 @@
 
 #include "host/host.h"
 #include "host/keys.h"
+#include "host/state_hash.h"
 
 namespace host {
 
 struct Command {
-    enum Kind { Wait, Down, Up, Tap, Type, UntilGetch, UntilPlay, UntilNormal, Shot } kind;
-    std::uint64_t count = 0;  // wait
+    enum Kind { Wait, Down, Up, Tap, Type, UntilGetch, UntilPlay, UntilNormal, Shot, Check } kind;
+    std::uint64_t count = 0;  // wait; check: the retrace, counted as waits count
+    std::uint64_t hash = 0;   // check: the state hash there
     KeyCode key{};            // down, up, tap
     std::string text;         // type: the characters; shot: the file
     int line = 0;             // line number in the script, from 1
@@ -20,6 +22,9 @@ struct Command {
 
 struct Script {
     std::vector<Command> commands;
+    std::string name;  // the file, for messages
+
+    std::size_t Checks() const;
 };
 
 // Parses script text. On a bad line returns false with error set to a message
@@ -38,6 +43,15 @@ public:
 
     bool Finished() const;
 
+    // Checks: the host hands over every trace line while Checking().
+    bool Checking() const { return checks_ > 0; }
+    void Trace(std::string_view line) { hash_.Add(line); }
+    // A check found the game different; the script stops there. Empty if not.
+    const std::string& Difference() const { return difference_; }
+    // The next check, if the game ended before it: the message to give. Empty if none.
+    std::string Unreached() const;
+    std::size_t ChecksPassed() const { return passed_; }
+
 private:
     void Press(const KeyCode& key, bool down, std::vector<std::uint8_t>& out) const;
 
@@ -49,6 +63,12 @@ private:
     KeyCode upKey_{};
     std::size_t typed_ = 0;  // characters of a type command already tapped
     std::uint64_t tapRetrace_ = 0;  // retrace at which the tapped key went down
+    bool started_ = false;
+    std::uint64_t firstRetrace_ = 0;  // of the first poll point: checks count from it
+    std::size_t checks_ = 0;
+    std::size_t passed_ = 0;
+    StateHash hash_;
+    std::string difference_;
 };
 
 // Writes the keys played in the window as a script.
@@ -57,9 +77,13 @@ public:
     // A byte handed over at retrace (counted from the first poll point);
     // inGetch: at a poll of a getch wait rather than at the retrace start.
     void Key(std::uint64_t retrace, std::uint8_t scanCode, bool inGetch = false);
+    // The game's state hash at this retrace start (counted the same way).
+    void Check(std::uint64_t retrace, std::uint64_t hash);
     bool Save(const std::string& path) const;
 
 private:
+    void WaitFor(std::uint64_t retrace);
+
     std::string text_;
     std::uint64_t lastRetrace_ = 0;
     bool extended_ = false;

@@ -1,32 +1,76 @@
 #include "host/headless/headless_host.h"
 
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 
 #include "host/png.h"
 
 namespace host {
+namespace {
+std::int64_t WallNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+}  // namespace
 
-HeadlessHost::HeadlessHost(Script script, std::FILE* trace, std::uint64_t maxRetraces)
-    : player_(std::move(script)), trace_(trace), maxRetraces_(maxRetraces) {}
+HeadlessHost::HeadlessHost(Script script, std::FILE* trace, const Options& options)
+    : player_(std::move(script)), trace_(trace), options_(options), recording_(!options.record.empty()),
+      startNs_(WallNs()) {}
 
 HeadlessHost::~HeadlessHost() {
     if (trace_ != nullptr) std::fclose(trace_);
 }
 
-void HeadlessHost::Show(const Screen&) { ++frames_; }
+bool HeadlessHost::StartCapture(std::string& error) {
+    if (options_.capture.empty() && options_.wav.empty()) return true;
+    CaptureSettings settings;
+    settings.video = options_.capture;
+    settings.wav = options_.wav;
+    settings.scale = options_.captureScale;
+    settings.squarePixels = options_.squarePixels;
+    settings.cone = options_.speaker == SpeakerModel::Cone;
+    settings.volume = options_.mute ? 0 : options_.volume;
+    capture_ = std::make_unique<Capture>();
+    return capture_->Open(settings, error);
+}
+
+void HeadlessHost::Show(const Screen& screen) {
+    ++frames_;
+    if (capture_) capture_->Picture(screen, period_);
+}
 
 int HeadlessHost::Poll(const Moment& moment, const Screen& screen, std::vector<std::uint8_t>& scanCodes) {
-    if (moment.atRetrace && moment.retrace > maxRetraces_) {
-        std::fprintf(stderr, "soruk: stopped after %llu retraces\n", static_cast<unsigned long long>(maxRetraces_));
+    if (moment.atRetrace) period_ = moment.retrace;
+    if (capture_ && capture_->Failed()) {
+        std::fprintf(stderr, "soruk: the capture stopped: %s\n", capture_->Error().c_str());
+        return kExitCaptureFailed;
+    }
+    if (moment.atRetrace && moment.retrace > options_.maxRetraces) {
+        std::fprintf(stderr, "soruk: stopped after %llu retraces\n",
+                     static_cast<unsigned long long>(options_.maxRetraces));
         return kExitMaxRetraces;
     }
     shots_.clear();
+    const std::size_t first = scanCodes.size();
     player_.Step(moment, scanCodes, shots_);
+    if (!player_.Difference().empty()) {
+        std::fprintf(stderr, "%s\n", player_.Difference().c_str());
+        return kExitDiffers;
+    }
     for (const auto& file : shots_) {
         if (!WritePng(file, 320, 200, ScreenRgb(screen)))
             std::fprintf(stderr, "soruk: cannot write the picture %s\n", file.c_str());
     }
+    if (recording_) {
+        // Counted from the first poll point, as a replay counts its waits.
+        if (!polled_) firstRetrace_ = moment.retrace;
+        const std::uint64_t at = moment.retrace - firstRetrace_;
+        for (std::size_t i = first; i < scanCodes.size(); ++i) recorder_.Key(at, scanCodes[i], !moment.atRetrace);
+        if (moment.atRetrace && at > 0 && at % kCheckInterval == 0) recorder_.Check(at, hash_.Value());
+    }
+    polled_ = true;
     if (moment.waitingForKey && scanCodes.empty() && player_.Finished()) {
         std::fputs("soruk: the input script ended while the game waits for a key\n", stderr);
         return kExitScriptEnded;
@@ -34,20 +78,61 @@ int HeadlessHost::Poll(const Moment& moment, const Screen& screen, std::vector<s
     return kRunOn;
 }
 
-void HeadlessHost::Speaker(std::int64_t, std::uint32_t) {}
+void HeadlessHost::Speaker(std::int64_t timeNs, std::uint32_t divisor) {
+    if (capture_) capture_->Speaker(timeNs, divisor);
+}
+
 void HeadlessHost::Mode(int) {}
 
 void HeadlessHost::Trace(std::string_view line) {
+    player_.Trace(line);
+    hash_.Add(line);
     if (trace_ == nullptr) return;
     std::fwrite(line.data(), 1, line.size(), trace_);
     std::fputc('\n', trace_);
 }
 
-void HeadlessHost::Shutdown(int) {
+// Completes the files; the status to exit with (a failure here outranks a normal end).
+int HeadlessHost::Finish(int status) {
+    int result = status;
     if (trace_ != nullptr) {
         std::fclose(trace_);
         trace_ = nullptr;
     }
+    if (capture_) {
+        std::string error;
+        if (!capture_->Finish(error)) {
+            std::fprintf(stderr, "soruk: the capture is not written: %s\n", error.c_str());
+            if (result == kExitNormal) result = kExitCaptureFailed;
+        }
+        capture_.reset();
+    }
+    if (recording_ && !recorder_.Save(options_.record)) {
+        std::fprintf(stderr, "soruk: cannot write %s\n", options_.record.c_str());
+        if (result == kExitNormal) result = kExitError;
+    }
+    if (status == kExitDiffers) return result;
+    if (const std::string unreached = player_.Unreached(); !unreached.empty()) {
+        std::fprintf(stderr, "%s\n", unreached.c_str());
+        return status == kExitNormal ? kExitDiffers : result;
+    }
+    if (options_.verify) {
+        const double wall = double(WallNs() - startNs_) / 1e9;
+        const double played = double(PeriodStartNs(period_)) / 1e9;
+        std::fprintf(stderr, "soruk: %s: the same game: %zu checks passed over %llu retraces (%.1f s of play) in %.2f s\n",
+                     options_.input.c_str(), player_.ChecksPassed(), static_cast<unsigned long long>(period_), played,
+                     wall);
+    }
+    return result;
+}
+
+void HeadlessHost::Shutdown(int status) {
+    if (shutDown_) return;
+    shutDown_ = true;
+    const int result = Finish(status);
+    // The program was about to end with status; what could not be completed
+    // here must show in the status too.
+    if (result != status) std::exit(result);
 }
 
 std::unique_ptr<Host> MakeHeadlessHost(const Options& options, int& status) {
@@ -55,6 +140,12 @@ std::unique_ptr<Host> MakeHeadlessHost(const Options& options, int& status) {
     std::string error;
     if (!LoadScript(options.input, script, error)) {
         std::fprintf(stderr, "soruk: %s\n", error.c_str());
+        status = kExitUsage;
+        return nullptr;
+    }
+    if (options.verify && script.Checks() == 0) {
+        std::fprintf(stderr, "soruk: %s has no checks to verify (scripts written by --record have them)\n",
+                     options.input.c_str());
         status = kExitUsage;
         return nullptr;
     }
@@ -67,7 +158,13 @@ std::unique_ptr<Host> MakeHeadlessHost(const Options& options, int& status) {
             return nullptr;
         }
     }
-    return std::make_unique<HeadlessHost>(std::move(script), trace, options.maxRetraces);
+    auto host = std::make_unique<HeadlessHost>(std::move(script), trace, options);
+    if (!host->StartCapture(error)) {
+        std::fprintf(stderr, "soruk: %s\n", error.c_str());
+        status = kExitCaptureFailed;
+        return nullptr;
+    }
+    return host;
 }
 
 }  // namespace host
