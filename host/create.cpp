@@ -8,8 +8,8 @@
 #include <string>
 #include <system_error>
 
+#include "host/create.h"
 #include "host/headless/headless_host.h"
-#include "host/host.h"
 #include "host/options.h"
 
 #ifndef SORUK_MODULE_DIR
@@ -48,8 +48,7 @@ std::unique_ptr<Host> WindowHost(const Options& options, int& status) {
         }
         why = place.string() + " has no " + kEntry;
     }
-    std::fprintf(stderr, "soruk: cannot open the window module %s: %s (--headless needs none)\n", kModule,
-                 why.c_str());
+    std::fprintf(stderr, "soruk: cannot open the window module %s: %s (--headless needs none)\n", kModule, why.c_str());
     status = kExitError;
     return nullptr;
 }

@@ -7,16 +7,28 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string_view>
 #include <vector>
 
 namespace host {
 
+// The machine's fixed facts, shared by the PC and every host.
+inline constexpr int kScreenWidth = 320;  // mode 13h
+inline constexpr int kScreenHeight = 200;
+inline constexpr int kScreenBytes = kScreenWidth * kScreenHeight;
+inline constexpr int kDacBytes = 256 * 3;
+inline constexpr std::uint32_t kTimerHz = 1193182;  // the timer's input clock
+// 800 x 449 dots at 25.175 MHz: retrace k (k >= 1) starts at k x this.
+inline constexpr std::int64_t kRetraceNumeratorNs = 14368000000;  // / 1007
+inline constexpr std::int64_t kRetraceDenominator = 1007;
+inline constexpr double kRetraceMs = 1e-6 * static_cast<double>(kRetraceNumeratorNs) / kRetraceDenominator;
+// The vertical sync pulse: 2 lines of 800 dots.
+inline constexpr std::int64_t kSyncNs = 63555;
+
 // What the display shows: video memory and the DAC, as the program left them.
 struct Screen {
-    const std::uint8_t* vram;  // 64000 bytes, 320 x 200, row-major palette indices
-    const std::uint8_t* dac;   // 256 x (red, green, blue), 6-bit levels
+    const std::uint8_t* vram;  // kScreenBytes, row-major palette indices
+    const std::uint8_t* dac;   // kDacBytes: 256 x (red, green, blue), 6-bit levels
     int mode;                  // 0x13 graphics, 0x03 text
 };
 
@@ -55,13 +67,8 @@ public:
     virtual bool Tracing() const { return false; }
     virtual void Trace(std::string_view line) { (void)line; }
 
-    // The program ends with this status; release the window, audio and files.
-    virtual void Shutdown(int status) { (void)status; }
+    // The program ends; release the window, audio and files.
+    virtual void Shutdown() {}
 };
-
-// Reads the command line and builds the host it asks for. Returns null when
-// the program must end at once (help, version, bad option); status is then
-// the exit status and the message has been printed.
-std::unique_ptr<Host> Create(int argc, char** argv, int& status);
 
 }  // namespace host

@@ -1,28 +1,13 @@
 #include "host/png.h"
 
 #include <png.h>
-#include <unistd.h>
 
 #include <csetjmp>
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
+
+#include "host/atomic_file.h"
 
 namespace host {
-
-std::vector<std::uint8_t> ScreenRgb(const Screen& screen) {
-    constexpr int kPixels = 320 * 200;
-    std::vector<std::uint8_t> rgb(kPixels * 3);
-    std::uint8_t level[256 * 3];
-    for (int i = 0; i < 256 * 3; ++i) level[i] = static_cast<std::uint8_t>((screen.dac[i] & 63) * 255 / 63);
-    for (int p = 0; p < kPixels; ++p) {
-        const std::uint8_t* c = level + screen.vram[p] * 3;
-        rgb[p * 3 + 0] = c[0];
-        rgb[p * 3 + 1] = c[1];
-        rgb[p * 3 + 2] = c[2];
-    }
-    return rgb;
-}
 
 namespace {
 
@@ -41,8 +26,8 @@ bool Encode(std::FILE* file, int width, int height, const std::uint8_t* rgb) {
         return false;
     }
     png_init_io(png, file);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     for (int y = 0; y < height; ++y) png_write_row(png, rgb + static_cast<std::size_t>(y) * width * 3);
     png_write_end(png, nullptr);
@@ -54,20 +39,12 @@ bool Encode(std::FILE* file, int width, int height, const std::uint8_t* rgb) {
 
 bool WritePng(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgb) {
     if (width <= 0 || height <= 0 || rgb.size() != static_cast<std::size_t>(width) * height * 3) return false;
-    // Written beside the target and renamed into place, so that a picture is
-    // either whole or absent.
-    const std::string temp = path + ".tmp" + std::to_string(::getpid());
-    std::FILE* file = std::fopen(temp.c_str(), "wb");
-    if (!file) return false;
-    const bool encoded = Encode(file, width, height, rgb.data());
-    const bool closed = std::fclose(file) == 0;
-    std::error_code error;
-    if (encoded && closed) {
-        std::filesystem::rename(temp, path, error);
-        if (!error) return true;
-    }
-    std::filesystem::remove(temp, error);
-    return false;
+    // A picture is either whole or absent.
+    return WriteAtomically(path, [&](std::FILE* file) { return Encode(file, width, height, rgb.data()); });
+}
+
+bool WriteScreenPng(const std::string& path, const Screen& screen) {
+    return WritePng(path, kScreenWidth, kScreenHeight, ScreenRgb(screen));
 }
 
 }  // namespace host

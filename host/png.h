@@ -5,14 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "host/dac.h"
 #include "host/host.h"
 
 namespace host {
 
-// The 320 x 200 screen as 8-bit RGB.
-std::vector<std::uint8_t> ScreenRgb(const Screen& screen);
-
 // Writes an RGB picture as PNG; false if the file cannot be written.
 bool WritePng(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgb);
+
+// Writes the screen as it shows now, through the DAC.
+bool WriteScreenPng(const std::string& path, const Screen& screen);
 
 }  // namespace host

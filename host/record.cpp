@@ -1,9 +1,7 @@
-#include <unistd.h>
-
+// The keys played in the window, written as an input script.
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 
+#include "host/atomic_file.h"
 #include "host/script.h"
 
 namespace host {
@@ -41,22 +39,12 @@ void ScriptRecorder::Check(std::uint64_t retrace, std::uint64_t hash) {
 }
 
 bool ScriptRecorder::Save(const std::string& path) const {
-    // Into a file beside the target, renamed over it when complete: an
-    // interrupted save leaves the old file or none, never half a script.
-    const std::string temp = path + ".tmp" + std::to_string(::getpid());
-    std::FILE* file = std::fopen(temp.c_str(), "w");
-    if (!file) return false;
-    const std::string head = "# keys played in the window\n";
-    bool ok = std::fwrite(head.data(), 1, head.size(), file) == head.size() &&
-              std::fwrite(text_.data(), 1, text_.size(), file) == text_.size();
-    ok = (std::fclose(file) == 0) && ok;
-    std::error_code error;
-    if (ok) {
-        std::filesystem::rename(temp, path, error);
-        if (!error) return true;
-    }
-    std::filesystem::remove(temp, error);
-    return false;
+    // An interrupted save leaves the old file or none, never half a script.
+    return WriteAtomically(path, [&](std::FILE* file) {
+        const std::string head = "# keys played in the window\n";
+        return std::fwrite(head.data(), 1, head.size(), file) == head.size() &&
+               std::fwrite(text_.data(), 1, text_.size(), file) == text_.size();
+    });
 }
 
 }  // namespace host

@@ -44,6 +44,7 @@ public:
     bool Finished() const;
 
     // Checks: the host hands over every trace line while Checking().
+    std::size_t Checks() const { return checks_; }
     bool Checking() const { return checks_ > 0; }
     void Trace(std::string_view line) { hash_.Add(line); }
     // A check found the game different; the script stops there. Empty if not.

@@ -9,9 +9,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "host/host.h"
+
 namespace host {
 
-inline constexpr double kTimerClockHz = 1193182.0;
+inline constexpr double kTimerClockHz = kTimerHz;
 
 // A second-order IIR section (direct form I), coefficients normalised by a0.
 class Biquad {

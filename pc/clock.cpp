@@ -6,12 +6,18 @@
 #include <limits>
 #include <vector>
 
+#include "host/host.h"
 #include "pc/internal.h"
 #include "pc/keyboard.h"
 #include "pc/speaker.h"
 
 namespace pc {
 namespace {
+using host::kRetraceDenominator;
+using host::kRetraceNumeratorNs;
+using host::kSyncNs;
+using host::kTimerHz;
+
 std::int64_t now = 0;
 std::uint64_t retraces = 0;  // retrace starts reached
 std::uint64_t shownPeriod = std::numeric_limits<std::uint64_t>::max();

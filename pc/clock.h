@@ -8,12 +8,7 @@
 
 namespace pc {
 
-// 800 x 449 dots at 25.175 MHz: retrace k (k >= 1) starts at k x this.
-inline constexpr std::int64_t kRetraceNumeratorNs = 14368000000;  // / 1007
-inline constexpr std::int64_t kRetraceDenominator = 1007;
-// The vertical sync pulse: 2 lines of 800 dots.
-inline constexpr std::int64_t kSyncNs = 63555;
-
+// Retrace k (k >= 1) starts at k x host::kRetraceNumeratorNs / host::kRetraceDenominator.
 std::int64_t RetraceStartNs(std::uint64_t k);
 
 // Virtual nanoseconds since power-on.

@@ -119,7 +119,7 @@ std::FILE* fopen(const char* dosName, const char* mode) {
 
 void exit(int status) {
     std::fflush(stdout);
-    if (host::Host* h = detail::AttachedHost()) h->Shutdown(status);
+    if (host::Host* h = detail::AttachedHost()) h->Shutdown();
     std::exit(status);
 }
 
@@ -128,7 +128,7 @@ void AssertionFailed(const char* expression, const char* file, int line) {
     std::fprintf(stderr, "Assertion failed: %s, file %s, line %d\n", expression, file, line);
     std::fputs("Abnormal program termination\n", stderr);
     std::fflush(stderr);
-    if (host::Host* h = detail::AttachedHost()) h->Shutdown(3);
+    if (host::Host* h = detail::AttachedHost()) h->Shutdown();
     // An abort: the program's objects are not destroyed.
     std::_Exit(3);
 }

@@ -1,11 +1,8 @@
 // Power, the host, and the trace channel.
 #include "pc/machine.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <utility>
 
-#include "pc/dos.h"
 #include "pc/internal.h"
 
 namespace pc {
@@ -23,30 +20,22 @@ void PowerOn(std::unique_ptr<host::Host> attached) {
     if (attachedHost) attachedHost->Mode(0x03);
 }
 
-void PowerOn(int argc, char** argv) {
-    int status = 0;
-    auto made = host::Create(argc, argv, status);
-    if (!made) {
-        std::fflush(stdout);
-        std::exit(status);
-    }
-    PowerOn(std::move(made));
-    // Test hook: SORUK_FAIL_ALLOC=n makes the n-th allocation of the run fail.
-    if (const char* n = std::getenv("SORUK_FAIL_ALLOC")) FailAllocation(std::strtoull(n, nullptr, 10));
+void PowerOff() {
+    attachedHost.reset();
 }
 
-void PowerOff() { attachedHost.reset(); }
-
-host::Host& Host() { return *attachedHost; }
-
-bool Tracing() { return attachedHost && attachedHost->Tracing(); }
+bool Tracing() {
+    return attachedHost && attachedHost->Tracing();
+}
 
 void Trace(std::string_view line) {
     if (attachedHost) attachedHost->Trace(line);
 }
 
 namespace detail {
-host::Host* AttachedHost() { return attachedHost.get(); }
+host::Host* AttachedHost() {
+    return attachedHost.get();
+}
 }  // namespace detail
 
 }  // namespace pc

@@ -18,7 +18,7 @@ void Tell(std::uint32_t newDivisor) {
 
 void sound(unsigned hz) {
     if (hz == 0) return nosound();  // no divisor exists for 0 Hz
-    std::uint32_t d = kTimerHz / hz;
+    std::uint32_t d = host::kTimerHz / hz;
     if (d == 0) d = 1;
     if (d > 65535) d = 65535;
     hertz = hz;
@@ -30,7 +30,9 @@ void nosound() {
     Tell(0);
 }
 
-unsigned SpeakerHz() { return hertz; }
+unsigned SpeakerHz() {
+    return hertz;
+}
 
 namespace detail {
 void ResetSpeaker() {

@@ -1,11 +1,7 @@
 // The PC speaker on channel 2 of the timer.
 #pragma once
 
-#include <cstdint>
-
 namespace pc {
-
-inline constexpr std::uint32_t kTimerHz = 1193182;
 
 // Programs channel 2 with divisor 1 193 182 / hz and turns the speaker on.
 void sound(unsigned hz);

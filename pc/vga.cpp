@@ -12,7 +12,7 @@ namespace pc {
 namespace {
 
 std::uint8_t vram[kVideoBytes];
-std::uint8_t dac[768];
+std::uint8_t dac[host::kDacBytes];
 int mode = 0x03;
 int cursorRow = 0;
 int cursorColumn = 0;
@@ -26,8 +26,8 @@ constexpr int kTextRows = 25;
 
 // The standard palette of mode 13h: 16 EGA colours, a 16-step grey ramp,
 // nine 24-hue rings (three intensities, three saturations each), 8 black.
-constexpr std::array<std::uint8_t, 768> MakeDefaultPalette() {
-    std::array<std::uint8_t, 768> p{};
+constexpr std::array<std::uint8_t, host::kDacBytes> MakeDefaultPalette() {
+    std::array<std::uint8_t, host::kDacBytes> p{};
     constexpr std::uint8_t ega[16][3] = {
         {0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},  {42, 0, 0},   {42, 0, 42},
         {42, 21, 0},  {42, 42, 42}, {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
@@ -53,7 +53,7 @@ constexpr std::array<std::uint8_t, 768> MakeDefaultPalette() {
                 p[static_cast<std::size_t>((32 + g * 24 + h) * 3 + c)] = steps[g][ring[h][c]];
     return p;
 }
-constexpr std::array<std::uint8_t, 768> kDefaultPalette = MakeDefaultPalette();
+constexpr std::array<std::uint8_t, host::kDacBytes> kDefaultPalette = MakeDefaultPalette();
 
 void SetMode(int newMode) {
     mode = newMode;

@@ -3,11 +3,13 @@
 
 #include <cstdint>
 
+#include "host/host.h"
+
 namespace pc {
 
-inline constexpr int kScreenWidth = 320;
-inline constexpr int kScreenHeight = 200;
-inline constexpr int kVideoBytes = kScreenWidth * kScreenHeight;
+using host::kScreenHeight;
+using host::kScreenWidth;
+inline constexpr int kVideoBytes = host::kScreenBytes;
 
 // Video memory at A000:0000.
 std::uint8_t* VideoMemory();

@@ -1,10 +1,23 @@
-// Program entry: the machine, then the game from intro to the last table.
+// Program entry: the host, the machine, then the game from intro to the last table.
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+#include "host/create.h"
 #include "pc/dos.h"
 #include "pc/machine.h"
 #include "soruk/game.h"
 
 int main(int argc, char** argv) {
-    pc::PowerOn(argc, argv);
+    int status = 0;
+    auto made = host::Create(argc, argv, status);
+    if (!made) {
+        std::fflush(stdout);
+        return status;
+    }
+    pc::PowerOn(std::move(made));
+    // Test hook: SORUK_FAIL_ALLOC=n makes the n-th allocation of the run fail.
+    if (const char* n = std::getenv("SORUK_FAIL_ALLOC")) pc::FailAllocation(std::strtoull(n, nullptr, 10));
     InitGame();
     Introduce();
     Play();

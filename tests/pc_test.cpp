@@ -362,7 +362,7 @@ TEST(Headless, ScriptEndingInAKeyWaitEndsWithFour) {
             host::ParseScript("wait 3\n", "t", s, error);
             host::Options o;
             o.maxRetraces = 1000;
-            pc::PowerOn(std::make_unique<host::HeadlessHost>(std::move(s), nullptr, o));
+            pc::PowerOn(std::make_unique<host::HeadlessHost>(host::ScriptedInput(std::move(s)), nullptr, o));
             pc::getch();
         },
         testing::ExitedWithCode(4), "script ended");

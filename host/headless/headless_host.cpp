@@ -5,8 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/png.h"
-
 namespace host {
 namespace {
 std::int64_t WallNs() {
@@ -15,8 +13,8 @@ std::int64_t WallNs() {
 }
 }  // namespace
 
-HeadlessHost::HeadlessHost(Script script, std::FILE* trace, const Options& options)
-    : player_(std::move(script)), trace_(trace), options_(options), recording_(!options.record.empty()),
+HeadlessHost::HeadlessHost(ScriptedInput input, std::FILE* trace, const Options& options)
+    : input_(std::move(input)), trace_(trace), options_(options), recording_(!options.record.empty()),
       startNs_(WallNs()) {}
 
 HeadlessHost::~HeadlessHost() {
@@ -37,7 +35,6 @@ bool HeadlessHost::StartCapture(std::string& error) {
 }
 
 void HeadlessHost::Show(const Screen& screen) {
-    ++frames_;
     if (capture_) capture_->Picture(screen, period_);
 }
 
@@ -45,23 +42,18 @@ int HeadlessHost::Poll(const Moment& moment, const Screen& screen, std::vector<s
     if (moment.atRetrace) period_ = moment.retrace;
     if (capture_ && capture_->Failed()) {
         std::fprintf(stderr, "soruk: the capture stopped: %s\n", capture_->Error().c_str());
-        return kExitCaptureFailed;
+        return ending_ = kExitCaptureFailed;
     }
     if (moment.atRetrace && moment.retrace > options_.maxRetraces) {
         std::fprintf(stderr, "soruk: stopped after %llu retraces\n",
                      static_cast<unsigned long long>(options_.maxRetraces));
-        return kExitMaxRetraces;
+        return ending_ = kExitMaxRetraces;
     }
-    shots_.clear();
     const std::size_t first = scanCodes.size();
-    player_.Step(moment, scanCodes, shots_);
-    if (!player_.Difference().empty()) {
-        std::fprintf(stderr, "%s\n", player_.Difference().c_str());
-        return kExitDiffers;
-    }
-    for (const auto& file : shots_) {
-        if (!WritePng(file, 320, 200, ScreenRgb(screen)))
-            std::fprintf(stderr, "soruk: cannot write the picture %s\n", file.c_str());
+    input_.Step(moment, screen, scanCodes);
+    if (!input_.Difference().empty()) {
+        std::fprintf(stderr, "%s\n", input_.Difference().c_str());
+        return ending_ = kExitDiffers;
     }
     if (recording_) {
         // Counted from the first poll point, as a replay counts its waits.
@@ -71,9 +63,9 @@ int HeadlessHost::Poll(const Moment& moment, const Screen& screen, std::vector<s
         if (moment.atRetrace && at > 0 && at % kCheckInterval == 0) recorder_.Check(at, hash_.Value());
     }
     polled_ = true;
-    if (moment.waitingForKey && scanCodes.empty() && player_.Finished()) {
+    if (moment.waitingForKey && scanCodes.empty() && input_.Finished()) {
         std::fputs("soruk: the input script ended while the game waits for a key\n", stderr);
-        return kExitScriptEnded;
+        return ending_ = kExitScriptEnded;
     }
     return kRunOn;
 }
@@ -85,16 +77,15 @@ void HeadlessHost::Speaker(std::int64_t timeNs, std::uint32_t divisor) {
 void HeadlessHost::Mode(int) {}
 
 void HeadlessHost::Trace(std::string_view line) {
-    player_.Trace(line);
+    input_.Trace(line);
     hash_.Add(line);
     if (trace_ == nullptr) return;
     std::fwrite(line.data(), 1, line.size(), trace_);
     std::fputc('\n', trace_);
 }
 
-// Completes the files; the status to exit with (a failure here outranks a normal end).
-int HeadlessHost::Finish(int status) {
-    int result = status;
+int HeadlessHost::Finish() {
+    int result = kExitNormal;
     if (trace_ != nullptr) {
         std::fclose(trace_);
         trace_ = nullptr;
@@ -103,7 +94,7 @@ int HeadlessHost::Finish(int status) {
         std::string error;
         if (!capture_->Finish(error)) {
             std::fprintf(stderr, "soruk: the capture is not written: %s\n", error.c_str());
-            if (result == kExitNormal) result = kExitCaptureFailed;
+            result = kExitCaptureFailed;
         }
         capture_.reset();
     }
@@ -111,39 +102,35 @@ int HeadlessHost::Finish(int status) {
         std::fprintf(stderr, "soruk: cannot write %s\n", options_.record.c_str());
         if (result == kExitNormal) result = kExitError;
     }
-    if (status == kExitDiffers) return result;
-    if (const std::string unreached = player_.Unreached(); !unreached.empty()) {
+    if (ending_ != kExitNormal) return result;
+    if (const std::string unreached = input_.Unreached(); !unreached.empty()) {
         std::fprintf(stderr, "%s\n", unreached.c_str());
-        return status == kExitNormal ? kExitDiffers : result;
+        return result == kExitNormal ? kExitDiffers : result;
     }
-    if (options_.verify) {
+    if (options_.verify && result == kExitNormal) {
         const double wall = double(WallNs() - startNs_) / 1e9;
         const double played = double(PeriodStartNs(period_)) / 1e9;
-        std::fprintf(stderr, "soruk: %s: the same game: %zu checks passed over %llu retraces (%.1f s of play) in %.2f s\n",
-                     options_.input.c_str(), player_.ChecksPassed(), static_cast<unsigned long long>(period_), played,
+        std::fprintf(stderr,
+                     "soruk: %s: the same game: %zu checks passed over %llu retraces (%.1f s of play) in %.2f s\n",
+                     options_.input.c_str(), input_.ChecksPassed(), static_cast<unsigned long long>(period_), played,
                      wall);
     }
     return result;
 }
 
-void HeadlessHost::Shutdown(int status) {
+void HeadlessHost::Shutdown() {
     if (shutDown_) return;
     shutDown_ = true;
-    const int result = Finish(status);
-    // The program was about to end with status; what could not be completed
-    // here must show in the status too.
-    if (result != status) std::exit(result);
+    // What could not be completed here must show in the exit status too,
+    // unless the program already ends with one of this host's own.
+    const int result = Finish();
+    if (result != kExitNormal && ending_ == kExitNormal) std::exit(result);
 }
 
 std::unique_ptr<Host> MakeHeadlessHost(const Options& options, int& status) {
-    Script script;
-    std::string error;
-    if (!LoadScript(options.input, script, error)) {
-        std::fprintf(stderr, "soruk: %s\n", error.c_str());
-        status = kExitUsage;
-        return nullptr;
-    }
-    if (options.verify && script.Checks() == 0) {
+    auto input = ScriptedInput::Load(options.input, status);
+    if (!input) return nullptr;
+    if (options.verify && input->Checks() == 0) {
         std::fprintf(stderr, "soruk: %s has no checks to verify (scripts written by --record have them)\n",
                      options.input.c_str());
         status = kExitUsage;
@@ -158,7 +145,8 @@ std::unique_ptr<Host> MakeHeadlessHost(const Options& options, int& status) {
             return nullptr;
         }
     }
-    auto host = std::make_unique<HeadlessHost>(std::move(script), trace, options);
+    auto host = std::make_unique<HeadlessHost>(std::move(*input), trace, options);
+    std::string error;
     if (!host->StartCapture(error)) {
         std::fprintf(stderr, "soruk: %s\n", error.c_str());
         status = kExitCaptureFailed;

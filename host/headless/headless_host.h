@@ -8,13 +8,13 @@
 #include "host/capture.h"
 #include "host/host.h"
 #include "host/options.h"
-#include "host/script.h"
+#include "host/scripted_input.h"
 
 namespace host {
 
 class HeadlessHost : public Host {
 public:
-    HeadlessHost(Script script, std::FILE* trace, const Options& options);
+    HeadlessHost(ScriptedInput input, std::FILE* trace, const Options& options);
     ~HeadlessHost() override;
 
     // Starts the capture the options ask for; false with error set if it cannot.
@@ -24,22 +24,20 @@ public:
     int Poll(const Moment& moment, const Screen& screen, std::vector<std::uint8_t>& scanCodes) override;
     void Speaker(std::int64_t timeNs, std::uint32_t divisor) override;
     void Mode(int mode) override;
-    bool Tracing() const override { return trace_ != nullptr || player_.Checking() || recording_; }
+    bool Tracing() const override { return trace_ != nullptr || input_.Checking() || recording_; }
     void Trace(std::string_view line) override;
-    void Shutdown(int status) override;
-
-    std::uint64_t Frames() const { return frames_; }
+    void Shutdown() override;
 
 private:
-    int Finish(int status);
+    // Completes the files: kExitNormal, or the status a failure there calls for.
+    int Finish();
 
-    ScriptPlayer player_;
+    ScriptedInput input_;
     std::FILE* trace_;
     Options options_;
-    std::uint64_t frames_ = 0;
-    std::vector<std::string> shots_;
     std::unique_ptr<Capture> capture_;
     std::uint64_t period_ = 0;  // the retrace that started the period now scanned out
+    int ending_ = kExitNormal;  // the status this host ended the program with
     bool recording_ = false;
     ScriptRecorder recorder_;
     StateHash hash_;
@@ -49,7 +47,7 @@ private:
     bool shutDown_ = false;
 };
 
-// Loads the script and opens the trace and the capture; null with status 2
+// Loads the script and opens the trace and the capture; null with status set
 // and a message on standard error when one fails.
 std::unique_ptr<Host> MakeHeadlessHost(const Options& options, int& status);
 

@@ -1,0 +1,42 @@
+// Virtual time paced against the wall clock: the retrace at virtual time t is
+// due at the wall time of the first retrace plus t's distance from it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace host {
+
+// The host's wall clock: steady nanoseconds.
+std::int64_t WallNowNs();
+
+class Pacer {
+public:
+    struct Clock {
+        std::function<std::int64_t()> now;        // wall nanoseconds
+        std::function<void(std::int64_t)> sleep;  // sleeps about this many nanoseconds
+    };
+    static constexpr std::int64_t kStallNs = 100'000'000;  // this late, catching up would only race
+    static constexpr std::int64_t kSpinNs = 1'000'000;     // the sleep's slack is spun away
+    static constexpr std::int64_t kNapNs = 1'000'000;      // the waiter is called this often
+
+    Pacer();  // on the steady clock
+    explicit Pacer(Clock clock);
+
+    // The wall time at which virtual time timeNs is due; the first call
+    // starts the clock.
+    std::int64_t WallOf(std::int64_t timeNs);
+
+    // Waits for the wall time of virtual time timeNs, calling between after
+    // each nap; false as soon as between does. After a stall (a dragged
+    // window, a suspended process) it carries on from now instead.
+    bool WaitFor(std::int64_t timeNs, const std::function<bool()>& between);
+
+private:
+    Clock clock_;
+    bool started_ = false;
+    std::int64_t wallStart_ = 0;
+    std::int64_t virtualStart_ = 0;
+};
+
+}  // namespace host

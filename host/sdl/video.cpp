@@ -1,0 +1,188 @@
+#include "host/sdl/video.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+
+#include "host/dac.h"
+#include "host/png.h"
+
+namespace host {
+
+SDL_Rect Letterbox(int width, int height, bool squarePixels) {
+    const int aspectX = squarePixels ? 8 : 4;
+    const int aspectY = squarePixels ? 5 : 3;
+    SDL_Rect r{};
+    if (static_cast<std::int64_t>(width) * aspectY > static_cast<std::int64_t>(height) * aspectX) {
+        r.h = height;
+        r.w = static_cast<int>(static_cast<std::int64_t>(height) * aspectX / aspectY);
+    } else {
+        r.w = width;
+        r.h = static_cast<int>(static_cast<std::int64_t>(width) * aspectY / aspectX);
+    }
+    r.x = (width - r.w) / 2;
+    r.y = (height - r.h) / 2;
+    return r;
+}
+
+bool Video::Open(const Options& options, std::string& error) {
+    squarePixels_ = options.squarePixels;
+    startFullscreen_ = options.fullscreen;
+    const int scale = options.scale > 0 ? options.scale : 3;
+    const int width = scale * kScreenWidth;
+    const int height = scale * (options.squarePixels ? kScreenHeight : 240);
+    window_ = SDL_CreateWindow("SORUK", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                               SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window_) {
+        error = std::string("cannot open a window: ") + SDL_GetError();
+        return false;
+    }
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer_) {
+        error = std::string("cannot draw in the window: ") + SDL_GetError();
+        return false;
+    }
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer_, &info) == 0 && info.max_texture_width > 0)
+        maxTexture_ = std::min(info.max_texture_width, info.max_texture_height);
+    if (!MakePictures()) {
+        error = std::string("cannot draw in the window: ") + SDL_GetError();
+        return false;
+    }
+    return true;
+}
+
+void Video::Close() {
+    DropTextures();
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    renderer_ = nullptr;
+    window_ = nullptr;
+    visible_ = false;
+}
+
+void Video::Mode(int mode) {
+    if (!window_) return;
+    if (mode == 0x13 && !visible_) {
+        SDL_ShowWindow(window_);
+        if (startFullscreen_ && !fullscreen_) ToggleFullscreen();
+        SDL_RaiseWindow(window_);
+        visible_ = true;
+    } else if (mode != 0x13 && visible_) {
+        // Text goes to the terminal, where the player can read it.
+        SDL_HideWindow(window_);
+        visible_ = false;
+    }
+}
+
+void Video::ToggleFullscreen() {
+    // Desktop fullscreen keeps the monitor's mode and stays on the monitor
+    // the window is on.
+    if (SDL_SetWindowFullscreen(window_, fullscreen_ ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) == 0)
+        fullscreen_ = !fullscreen_;
+}
+
+bool Video::MakePictures() {
+    for (SDL_Texture*& t : picture_) {
+        t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, kScreenWidth,
+                              kScreenHeight);
+        if (!t) return false;
+        SDL_SetTextureScaleMode(t, SDL_ScaleModeNearest);
+    }
+    return true;
+}
+
+void Video::DropTextures() {
+    for (auto* set : {&picture_, &scaled_})
+        for (SDL_Texture*& t : *set) {
+            if (t) SDL_DestroyTexture(t);
+            t = nullptr;
+        }
+}
+
+bool Video::Render(const Screen& screen) {
+    if (texturesLost_) {
+        DropTextures();
+        if (!MakePictures()) return false;
+        texturesLost_ = false;
+    }
+    turn_ ^= 1;
+    SDL_Texture* picture = picture_[turn_];
+    SDL_Texture*& scaled = scaled_[turn_];
+    const auto colour = DacArgb(screen.dac);
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(picture, nullptr, &pixels, &pitch) != 0) return false;
+    for (int y = 0; y < kScreenHeight; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) + y * pitch);
+        const std::uint8_t* src = screen.vram + y * kScreenWidth;
+        for (int x = 0; x < kScreenWidth; ++x) row[x] = colour[src[x]];
+    }
+    SDL_UnlockTexture(picture);
+
+    int width = 0, height = 0;
+    SDL_GetRendererOutputSize(renderer_, &width, &height);  // pixels, not points
+    const SDL_Rect target = Letterbox(width, height, squarePixels_);
+
+    // Whole factors at or just above the target, so that the smooth pass
+    // only shrinks a little and every pixel keeps its edges.
+    const int fx = std::clamp((target.w + kScreenWidth - 1) / kScreenWidth, 1, std::max(1, maxTexture_ / kScreenWidth));
+    const int fy =
+        std::clamp((target.h + kScreenHeight - 1) / kScreenHeight, 1, std::max(1, maxTexture_ / kScreenHeight));
+    if (fx != scaledX_ || fy != scaledY_) {
+        for (SDL_Texture*& t : scaled_) {
+            if (t) SDL_DestroyTexture(t);
+            t = nullptr;
+        }
+        scaledX_ = fx, scaledY_ = fy;
+    }
+    if (!scaled && SDL_RenderTargetSupported(renderer_)) {
+        scaled = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, fx * kScreenWidth,
+                                   fy * kScreenHeight);
+        if (scaled) SDL_SetTextureScaleMode(scaled, SDL_ScaleModeLinear);
+    }
+
+    bool ok = true;
+    SDL_Texture* last = picture;
+    if (scaled && SDL_SetRenderTarget(renderer_, scaled) == 0) {
+        ok = SDL_RenderCopy(renderer_, picture, nullptr, nullptr) == 0;
+        SDL_SetRenderTarget(renderer_, nullptr);
+        last = scaled;
+    }
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    ok = SDL_RenderCopy(renderer_, last, nullptr, &target) == 0 && ok;
+    return ok;
+}
+
+void Video::Present() {
+    SDL_RenderPresent(renderer_);
+}
+
+void SaveScreenshot(const Screen& screen) {
+    for (int n = 1; n <= 9999; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "soruk-%04d.png", n);
+        // Claim the name first: an existing picture is never overwritten.
+        const int fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL, 0644);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            break;
+        }
+        ::close(fd);
+        if (WriteScreenPng(name, screen)) {
+            std::fprintf(stderr, "soruk: saved %s\n", name);
+            return;
+        }
+        ::unlink(name);
+        break;
+    }
+    std::fprintf(stderr, "soruk: cannot save a screenshot here\n");
+}
+
+}  // namespace host

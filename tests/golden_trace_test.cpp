@@ -1,0 +1,195 @@
+// Golden traces: a few whole games, played headless with the game's own
+// pictures, pinned by a hash of everything they show (the trace, the screens
+// they shoot, the score file, the output). A change anywhere below the game
+// that alters a single frame, draw or tone fails here, however the code moved.
+#include <png.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/run.h"
+
+namespace fs = std::filesystem;
+using soruk_test::ReadFile;
+using soruk_test::RunGame;
+using soruk_test::RunResult;
+
+namespace {
+
+// FNV-1a, 64 bits: enough to tell any two traces apart in practice.
+struct Hash {
+    std::uint64_t value = 14695981039346656037ull;
+    void Add(const void* data, std::size_t size) {
+        const auto* p = static_cast<const std::uint8_t*>(data);
+        for (std::size_t i = 0; i < size; ++i) value = (value ^ p[i]) * 1099511628211ull;
+    }
+    void Add(const std::string& s) { Add(s.data(), s.size()); }
+};
+
+// A pattern of play: sweeps left and right with a shot at each turn, and now
+// and then the sound switched off and on again. Its numbers wander so that
+// the archer does not stand in the same few columns.
+std::string Sweeps(int count, int hold, int pause) {
+    std::string s;
+    for (int i = 0; i < count; ++i) {
+        s += "down left\nwait " + std::to_string(hold + i % 7) + "\nup left\ntap space\n";
+        s += "wait " + std::to_string(pause + i % 6) + "\n";
+        s += "down right\nwait " + std::to_string(hold + 4 + i % 5) + "\nup right\ntap space\n";
+        s += "wait " + std::to_string(1 + i % 4) + "\n";
+        if (i % 23 == 11) s += "tap s\nwait 30\ntap s\n";
+    }
+    return s;
+}
+
+const char* const kAnyKey = "until getch\ntap space\n";
+std::string Name(const std::string& text) {
+    return "until getch\ntype " + text + "\ntap enter\n";
+}
+std::string Shot(int n) {
+    return "shot golden-" + std::to_string(n) + ".png\n";
+}
+
+// Every level played for a while, with a screen shot mid-level, then passed
+// with the equals key and its table signed.
+std::string FiveLevelsPlayed() {
+    std::string s = kAnyKey;
+    for (int level = 1; level <= 5; ++level) {
+        s += std::string(kAnyKey) + "until play\n" + Sweeps(25, 5, 2) + Shot(level) + Sweeps(15, 5, 2);
+        s += "tap equals\nuntil getch\n" + Shot(10 + level) + "type P" + std::to_string(level) + "\ntap enter\n";
+    }
+    return s;
+}
+
+// Level 1 shot until its arrows run out, the last of them with the space key
+// held; then the level's briefing again, and the end of the game.
+std::string LevelOneToTheLastArrow() {
+    return std::string(kAnyKey) + kAnyKey + "until play\n" + Sweeps(250, 3, 3) + Shot(1) +
+           "down space\nuntil getch\nup space\n" + Shot(2) + kAnyKey + "until play\nwait 40\n" + Shot(3) + "tap esc\n";
+}
+
+// Levels 1 to 4 passed at once, then level 5 played with its frogs and its
+// clock until the arrows run out; its briefing again, and the end.
+std::string LevelFiveToTheLastArrow() {
+    std::string s = kAnyKey;
+    for (int level = 1; level <= 4; ++level) s += std::string(kAnyKey) + "until play\nwait 5\ntap equals\n" + Name("Q");
+    s += std::string(kAnyKey) + "until play\n" + Sweeps(120, 5, 2) + Shot(1) + Sweeps(120, 5, 2);
+    return s + "down space\nuntil getch\nup space\n" + Shot(2) + kAnyKey + "until play\nwait 10\ntap esc\n";
+}
+
+// The screen of a shot, as pixels: the PNG's own bytes depend on the library.
+std::vector<std::uint8_t> ShotPixels(const std::string& path) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
+    image.format = PNG_FORMAT_RGB;
+    std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return {};
+    return rgb;
+}
+
+struct Pinned {
+    int status;
+    std::size_t frames;
+    std::uint64_t trace;
+    std::uint64_t screens;
+    std::uint64_t scores;
+};
+
+struct Golden {
+    const char* name;
+    std::string (*script)();
+    Pinned pinned;
+};
+
+Pinned Measure(const RunResult& r) {
+    Pinned m{r.status, r.trace.size(), 0, 0, 0};
+    Hash trace;
+    for (const auto& line : r.trace) {
+        trace.Add(line);
+        trace.Add("\n");
+    }
+    trace.Add(r.out);
+    m.trace = trace.value;
+    std::vector<fs::path> shots;
+    for (const auto& e : fs::directory_iterator(r.workdir))
+        if (e.path().filename().string().starts_with("golden-")) shots.push_back(e.path());
+    std::sort(shots.begin(), shots.end());
+    EXPECT_FALSE(shots.empty());
+    Hash screens;
+    for (const auto& p : shots) {
+        screens.Add(p.filename().string());
+        const auto rgb = ShotPixels(p.string());
+        EXPECT_EQ(320u * 200u * 3u, rgb.size()) << p;
+        screens.Add(rgb.data(), rgb.size());
+    }
+    m.screens = screens.value;
+    Hash scores;
+    scores.Add(ReadFile(r.workdir + "/SORUK.SCR"));
+    m.scores = scores.value;
+    return m;
+}
+
+// The pictures the games are played with, beside the binary.
+std::uint64_t PicturesHash() {
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(fs::path(SORUK_BUILD_DIR) / "IMAGES")) files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    Hash h;
+    for (const auto& p : files) {
+        h.Add(p.filename().string());
+        h.Add(ReadFile(p.string()));
+    }
+    return h.value;
+}
+
+constexpr std::uint64_t kPictures = 0x5da22b0231da8a71ull;
+
+const Golden kGames[] = {
+    {"FiveLevelsPlayed",
+     FiveLevelsPlayed,
+     {0, 5835, 0x60359a1e0d58b4a0ull, 0xa802b4d817de1c20ull, 0x151e0fe12ff42ea0ull}},
+    {"LevelOneToTheLastArrow",
+     LevelOneToTheLastArrow,
+     {0, 6686, 0x51e5464fa4ac6c18ull, 0x2d6f7da7eb642b13ull, 0xcbf29ce484222325ull}},
+    {"LevelFiveToTheLastArrow",
+     LevelFiveToTheLastArrow,
+     {0, 7311, 0x4248a6cf8accd9cfull, 0x06e05ba8c21df177ull, 0x6642e44ae58ed0e5ull}},
+};
+
+std::string Hex(std::uint64_t v) {
+    char s[24];
+    std::snprintf(s, sizeof s, "0x%016llxull", static_cast<unsigned long long>(v));
+    return s;
+}
+
+}  // namespace
+
+// The pins below hold for these pictures only: when the art is redrawn on
+// purpose, the games' pins are measured again.
+TEST(GoldenTrace, PicturesAreThoseThePinsWereTakenWith) {
+    EXPECT_EQ(Hex(kPictures), Hex(PicturesHash())) << "the pictures in IMAGES changed: re-pin every golden game";
+}
+
+TEST(GoldenTrace, GamesPlayExactlyAsPinned) {
+    for (const auto& game : kGames) {
+        SCOPED_TRACE(game.name);
+        const RunResult r = RunGame(game.script());
+        const Pinned m = Measure(r);
+        EXPECT_EQ(game.pinned.status, m.status) << r.err;
+        EXPECT_EQ(game.pinned.frames, m.frames);
+        EXPECT_EQ(Hex(game.pinned.trace), Hex(m.trace));
+        EXPECT_EQ(Hex(game.pinned.screens), Hex(m.screens));
+        EXPECT_EQ(Hex(game.pinned.scores), Hex(m.scores));
+        if (::testing::Test::HasFailure())
+            std::printf("measured: {%d, %zu, %s, %s, %s}\n", m.status, m.frames, Hex(m.trace).c_str(),
+                        Hex(m.screens).c_str(), Hex(m.scores).c_str());
+        std::error_code ec;
+        fs::remove_all(r.workdir, ec);
+    }
+}
