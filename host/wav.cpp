@@ -44,7 +44,8 @@ public:
     }
 
     bool Finish(std::string& error) override {
-        if (!file_ || !Header() || std::fflush(file_) != 0 || ::fsync(::fileno(file_)) != 0) {
+        // A write that failed once leaves a hole: the file is given up.
+        if (!file_ || !error_.empty() || !Header() || std::fflush(file_) != 0 || ::fsync(::fileno(file_)) != 0) {
             if (file_ && error_.empty()) error_ = path_ + ": " + std::strerror(errno);
             error = error_;
             Abandon();

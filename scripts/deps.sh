@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing: deps.sh play | test
 set -euo pipefail
-play=(g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev libcli11-dev)
+play=(g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev libcli11-dev libavcodec-dev libavformat-dev libavutil-dev)
 test=("${play[@]}" libgtest-dev libbenchmark-dev libsdl2-image-dev xvfb xauth xdotool x11-apps imagemagick sox
-      clang-14 libclang-rt-14-dev)
+      clang-14 libclang-rt-14-dev ffmpeg)
 case "${1:-play}" in
   play) wanted=("${play[@]}") ;;
   test) wanted=("${test[@]}") ;;

@@ -63,6 +63,9 @@ int HeadlessHost::Poll(const Moment& moment, const Screen& screen, std::vector<s
         if (moment.atRetrace && at > 0 && at % kCheckInterval == 0) recorder_.Check(at, hash_.Value());
     }
     polled_ = true;
+    // A recording's game may go on after its last key (the window was
+    // closed): once every check has held there is nothing more to verify.
+    if (options_.verify && input_.Finished() && scanCodes.empty()) return ending_ = kExitNormal;
     if (moment.waitingForKey && scanCodes.empty() && input_.Finished()) {
         std::fputs("soruk: the input script ended while the game waits for a key\n", stderr);
         return ending_ = kExitScriptEnded;

@@ -1,6 +1,6 @@
 // The window's events: closing, the render device's resets, and the keys,
 // turned into the PC's scan codes apart from the host's own keys (Alt+Enter,
-// F12), which never reach the program.
+// F12, F10), which never reach the program.
 #pragma once
 
 #include <SDL.h>
@@ -26,6 +26,8 @@ public:
     bool Quit() const { return quit_; }
     // Whether F12 was pressed since the last call.
     bool TakeShotRequest();
+    // Whether F10 (start or stop a capture) was pressed since the last call.
+    bool TakeCaptureToggle();
     // Appends the scan codes typed since the last hand-over.
     void HandOver(std::vector<std::uint8_t>& scanCodes);
 
@@ -36,6 +38,7 @@ private:
     Stats* stats_;
     bool quit_ = false;
     bool shotWanted_ = false;
+    bool captureToggled_ = false;
     std::array<bool, SDL_NUM_SCANCODES> swallowed_{};  // host keys held down
     std::vector<std::uint8_t> typed_;                  // bytes not yet handed over
 };
