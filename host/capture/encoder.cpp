@@ -206,8 +206,8 @@ bool Encoder::Open(std::string& error) {
     }
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     // One single-threaded encoder per worker scales better than x264's own
-    // threads on pictures this small; each holds some 50 MB.
-    workers_ = std::clamp(cores / 2, 1, 8);
+    // threads on pictures this small; each holds some 40 MB.
+    workers_ = std::clamp(cores - 1, 1, 12);
     for (int i = 0; i < workers_; ++i) threads_.emplace_back([this] { Work(); });
     return true;
 }
