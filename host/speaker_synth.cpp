@@ -89,8 +89,7 @@ const SpeakerSynth::Kernel& SpeakerSynth::BandLimitedImpulses() {
 SpeakerSynth::SpeakerSynth(int sampleRate, bool cone, int volume)
     : sampleRate_(sampleRate),
       cone_(cone),
-      // Headroom for the cone's ringing on low tones.
-      amplitude_(0.4 * std::clamp(volume, 0, 100) / 100.0),
+      amplitude_((cone ? kConeLevel : kRawLevel) * std::clamp(volume, 0, 100) / 100.0),
       highPass_(Biquad::HighPass(120, std::numbers::sqrt2 / 2, sampleRate)),
       lowPass_(Biquad::LowPass(4300, std::numbers::sqrt2 / 2, sampleRate)) {
     BandLimitedImpulses();  // built here, not in the audio callback

@@ -46,6 +46,14 @@ public:
     std::uint32_t Divisor() const { return divisor_; }
     int SampleRate() const { return sampleRate_; }
 
+    // The wave's height at full volume, set by meter so that play sits near
+    // -20 LUFS with headroom in either model: the raw wave keeps all its
+    // harmonics, which the ear weighs more, while the cone takes them off,
+    // so it needs more height for the same loudness (its ringing on low tones
+    // still peaks below -8 dBFS).
+    static constexpr double kRawLevel = 0.0736;
+    static constexpr double kConeLevel = 0.161;
+
     // Kernel length in samples: a step is heard fully this many samples late.
     static constexpr int kTaps = 32;
     // Tones whose fundamental lies above this fraction of the sample rate are

@@ -103,6 +103,9 @@ TEST_F(ArtFiles, SizesKeepEveryBlitInsideItsArea) {
     const Picture& frog = Get("FROG");
     EXPECT_LE(frog.h, 21);
     ExpectFits("FROG", frog, frog.w / 2, 320 - frog.w / 2, frog.h / 2, 70, 169);
+    // Level 5 blows up frogs with the same explosion.
+    EXPECT_LE(Get("EXPLODE").w, frog.w);
+    EXPECT_LE(Get("EXPLODE").h, frog.h);
     for (const char* n : {"BOW_1", "BOW_2"}) {
         EXPECT_LE(Get(n).w, 60) << n;
         EXPECT_LE(Get(n).h, 40) << n;
@@ -117,6 +120,25 @@ TEST_F(ArtFiles, SizesKeepEveryBlitInsideItsArea) {
     for (const char* n : {"INTRO", "BRIEF1", "BRIEF2", "BRIEF3", "BRIEF4"}) {
         EXPECT_EQ(Get(n).w, 320) << n;
         EXPECT_EQ(Get(n).h, 200) << n;
+    }
+}
+
+// The monitor shows a 320 x 200 picture 4:3, each pixel 1.2 times taller than
+// wide: a round picture must be drawn that much wider than tall to look
+// round in play, its drawn pixels spanning about 6 columns for every 5 rows.
+TEST_F(ArtFiles, RoundPicturesAreDrawnForTheMonitorsShape) {
+    for (const char* n : {"TARGET", "POSTARG", "NEGTARG", "EXPLODE"}) {
+        const Picture& p = Get(n);
+        int left = p.w, right = -1, top = p.h, bottom = -1;
+        for (int y = 0; y < p.h; ++y)
+            for (int x = 0; x < p.w; ++x)
+                if (p.At(x, y)) {
+                    left = std::min(left, x), right = std::max(right, x);
+                    top = std::min(top, y), bottom = std::max(bottom, y);
+                }
+        ASSERT_GE(right, left) << n;
+        const double shownWide = right - left + 1, shownTall = 1.2 * (bottom - top + 1);
+        EXPECT_NEAR(shownWide / shownTall, 1.0, 0.1) << n << ": " << right - left + 1 << " x " << bottom - top + 1;
     }
 }
 

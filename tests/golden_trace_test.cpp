@@ -148,18 +148,18 @@ std::uint64_t PicturesHash() {
     return h.value;
 }
 
-constexpr std::uint64_t kPictures = 0x5da22b0231da8a71ull;
+constexpr std::uint64_t kPictures = 0x5837eef1416d57c6ull;
 
 const Golden kGames[] = {
     {"FiveLevelsPlayed",
      FiveLevelsPlayed,
-     {0, 5835, 0x60359a1e0d58b4a0ull, 0xa802b4d817de1c20ull, 0x151e0fe12ff42ea0ull}},
+     {0, 5835, 0x03b103381f80e2ccull, 0xf2e72364144ad4e4ull, 0x151e0fe12ff42ea0ull}},
     {"LevelOneToTheLastArrow",
      LevelOneToTheLastArrow,
-     {0, 6686, 0x51e5464fa4ac6c18ull, 0x2d6f7da7eb642b13ull, 0xcbf29ce484222325ull}},
+     {0, 6686, 0x29f967e7dbf8e6eaull, 0x7628c01812b84205ull, 0xcbf29ce484222325ull}},
     {"LevelFiveToTheLastArrow",
      LevelFiveToTheLastArrow,
-     {0, 7311, 0x4248a6cf8accd9cfull, 0x06e05ba8c21df177ull, 0x6642e44ae58ed0e5ull}},
+     {0, 7311, 0x4248a6cf8accd9cfull, 0xc76ddab8a6edaf0full, 0x6642e44ae58ed0e5ull}},
 };
 
 std::string Hex(std::uint64_t v) {

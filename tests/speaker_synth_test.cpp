@@ -166,11 +166,15 @@ TEST(SpeakerSynth, ConeFollowsASmallSpeaker) {
     EXPECT_LT(gainDb(30), -20.0);
     EXPECT_LT(gainDb(15000), -20.0);
 
-    // And the synthesised 30 Hz tone loses its fundamental through the cone.
-    const double hz = host::kTimerClockHz / 39773;
-    const double raw = PowerNear(Spectrum(Tone(39773, false, 100, 24000)), hz);
-    const double cone = PowerNear(Spectrum(Tone(39773, true, 100, 24000)), hz);
-    EXPECT_LT(Db(cone / raw), -20.0);
+    // And the synthesised 30 Hz tone loses its fundamental through the cone,
+    // against a 1 kHz tone that passes (the two models play at levels of
+    // their own, so only the ratio tells the response).
+    const auto coneOverRaw = [](std::uint32_t divisor) {
+        const double hz = host::kTimerClockHz / divisor;
+        return PowerNear(Spectrum(Tone(divisor, true, 100, 24000)), hz) /
+               PowerNear(Spectrum(Tone(divisor, false, 100, 24000)), hz);
+    };
+    EXPECT_LT(Db(coneOverRaw(39773) / coneOverRaw(1193)), -20.0);
 }
 
 TEST(SpeakerSynth, VolumeScalesTheLevel) {

@@ -60,6 +60,8 @@ public:
     void Bevel(int x, int y, int w, int h, int light, int dark);
     void Line(int x0, int y0, int x1, int y1, int colour);
     void Disc(double cx, double cy, double r, int colour);
+    // A disc that looks round on the 4:3 monitor: r wide, r / kPixelAspect tall.
+    void ScreenDisc(double cx, double cy, double r, int colour);
 
     // Pixel art given as rows of characters; the legend maps characters to
     // colours, and a character missing from it is left alone.
@@ -115,9 +117,17 @@ void Canvas::Glyph(int x, int y, unsigned char code, int scale, Shade shade) {
     }
 }
 
+// On the 4:3 monitor a 320 x 200 picture fills a 320 x 240 shape: each pixel
+// shows this many times taller than wide, so round things are drawn about
+// five rows for every six columns.
+inline constexpr double kPixelAspect = 1.2;
+
 // The pictures. Each returns its canvas; the frog also gives its own palette.
 Canvas Bow(bool drawn);
 Canvas Target();
+// The same target drawn round on square pixels (20 x 20), for pictures shown
+// outside the game's screen.
+Canvas SquarePixelTarget();
 Canvas BonusTarget();
 Canvas PenaltyTarget();
 Canvas Frog(Palette* framePalette);
@@ -134,6 +144,7 @@ Canvas Briefing(int n);
 // half its width rounded down, so an odd width would spill one column past
 // the right edge at the end of a lane.
 inline constexpr int kTargetSize = 20;
+inline constexpr int kTargetRows = 17;  // 20 / kPixelAspect, rounded up
 inline constexpr int kDigitWidth = 8;
 inline constexpr int kDigitHeight = 10;
 extern const int kDigitBackground;

@@ -68,6 +68,15 @@ void Canvas::Disc(double cx, double cy, double r, int colour) {
             if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r) Set(x, y, colour);
 }
 
+void Canvas::ScreenDisc(double cx, double cy, double r, int colour) {
+    const double ry = r / kPixelAspect;
+    for (int y = static_cast<int>(cy - ry - 1); y <= static_cast<int>(cy + ry + 1); ++y)
+        for (int x = static_cast<int>(cx - r - 1); x <= static_cast<int>(cx + r + 1); ++x) {
+            const double dy = (y - cy) * kPixelAspect;
+            if ((x - cx) * (x - cx) + dy * dy <= r * r) Set(x, y, colour);
+        }
+}
+
 void Canvas::Art(int x, int y, const std::vector<std::string>& rows, const std::vector<std::pair<char, int>>& legend) {
     for (std::size_t j = 0; j < rows.size(); ++j) {
         for (std::size_t i = 0; i < rows[j].size(); ++i) {

@@ -65,16 +65,16 @@ Canvas Intro() {
     Sky(c, 150);
     Stars(c, 80);
     // The setting sun behind the far hills.
-    for (int r = 26; r >= 0; --r) c.Disc(250, 140, r, kGold + 15 - (r * 8) / 26);
+    for (int r = 26; r >= 0; --r) c.ScreenDisc(250, 140, r, kGold + 15 - (r * 8) / 26);
     Hills(c, 138, 10, 1.0, 3);
     Hills(c, 160, 14, 4.0, 1);
     for (int y = 182; y < 200; ++y) c.Fill(0, y, 320, 1, kHill + 0);
 
     // Targets in flight across the dusk, an arrow rising from the archer.
-    c.Paste(Target(), 150, 92, 2);
+    c.Paste(Target(), 150, 95, 2);
     for (int i = 0; i < 3; ++i) c.Fill(128 - i * 9, 110 + i * 4, 14 - i * 3, 1, kSky + 26);
-    c.Paste(BonusTarget(), 232, 96);
-    c.Paste(PenaltyTarget(), 276, 82);
+    c.Paste(BonusTarget(), 232, 97);
+    c.Paste(PenaltyTarget(), 276, 83);
     c.Paste(Arrow(), 64, 86, 2);
     c.Paste(Bow(true), 10, 120, 2);
 
@@ -105,11 +105,11 @@ void Heading(Canvas& c, int x, int y, const std::string& text, int scale) {
         scale / 2 + 1);
 }
 
-void Lines(Canvas& c, int x, int y, const std::vector<std::string>& lines) {
+void Lines(Canvas& c, int x, int y, const std::vector<std::string>& lines, int step = 11) {
     for (const std::string& line : lines) {
         c.Text(x + 1, y + 1, line, 1, kNight + 0);
         c.Text(x, y, line, 1, kGrey + 14);
-        y += 11;
+        y += step;
     }
 }
 
@@ -127,13 +127,25 @@ void KeyRow(Canvas& c, int x, int y, const std::string& key, int gap, const std:
     c.Text(x + gap, y, action, 1, kGrey + 15);
 }
 
-// A dotted flight path with the target drawn where it ends.
+// A dotted flight path leading to where the target is drawn: bright dots
+// with a dark shadow, so they stand out from the starry backdrop, fading
+// towards where the flight began.
 void Flight(Canvas& c, const std::vector<std::pair<int, int>>& path) {
+    int length = 0;
+    for (std::size_t i = 0; i + 1 < path.size(); ++i)
+        length += std::max(std::abs(path[i + 1].first - path[i].first), std::abs(path[i + 1].second - path[i].second));
+    int travelled = 0;
     for (std::size_t i = 0; i + 1 < path.size(); ++i) {
         const auto [x0, y0] = path[i];
         const auto [x1, y1] = path[i + 1];
         const int steps = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
-        for (int k = 0; k < steps; k += 4) c.Set(x0 + (x1 - x0) * k / steps, y0 + (y1 - y0) * k / steps, kSteel + 11);
+        for (int k = 0; k < steps; k += 4) {
+            const int x = x0 + (x1 - x0) * k / steps, y = y0 + (y1 - y0) * k / steps;
+            const int shade = 9 + (6 * (travelled + k)) / std::max(1, length);
+            c.Fill(x + 1, y + 1, 2, 2, kNight + 0);
+            c.Fill(x, y, 2, 2, kGold + shade);
+        }
+        travelled += steps;
     }
 }
 
@@ -167,16 +179,19 @@ Canvas Briefing(int n) {
     switch (n) {
         case 1:
             // Shown before level 1 and again before level 5.
-            Heading(c, 16, 38, "LEVEL 1", 2);
-            Lines(c, 16, 56, {"Targets fly straight across", "the sky. Each hit scores 10."});
-            PassMark(c, 16, 79, "3000");
-            Flight(c, {{204, 60}, {250, 60}});
-            c.Paste(target, 254, 40, 2);
-            c.Fill(16, 91, 288, 1, kSteel + 6);
+            // The trail runs beside the heading, above the words, into
+            // the target's middle.
+            Heading(c, 16, 39, "LEVEL 1", 2);
+            Flight(c, {{140, 55}, {258, 55}});
+            c.Paste(target, 262, 39, 2);
+            Lines(c, 16, 60, {"Targets fly straight across", "the sky. Each hit scores 10."}, 10);
+            PassMark(c, 16, 81, "3000");
+            c.Fill(16, 92, 288, 1, kSteel + 6);
             Heading(c, 16, 95, "LEVEL 5", 2);
-            Lines(c, 16, 113, {"Frogs pop up and vanish.", "Beat the clock: 15 minutes!"});
-            PassMark(c, 16, 135, "1200");
-            c.Paste(FrogInGameColours(), 252, 98, 2);
+            Lines(c, 16, 114,
+                  {"Frogs pop up and vanish.", "Beat the clock: 15 minutes!", "Each 100 points: 10 arrows!"}, 10);
+            PassMark(c, 16, 145, "1200");
+            c.Paste(FrogInGameColours(), 262, 100, 2);
             break;
         case 2:
             Heading(c, 16, 44, "LEVEL 2", 2);
@@ -184,8 +199,9 @@ Canvas Briefing(int n) {
                 c, 16, 66,
                 {"The targets fly faster,", "and now they climb and dive.", "Lead your shots!", "Each hit scores 10."});
             PassMark(c, 16, 118, "2500");
-            Flight(c, {{228, 132}, {246, 104}, {264, 132}, {282, 104}, {298, 124}});
-            c.Paste(target, 258, 52, 2);
+            // Climbing and diving on the way to the target.
+            Flight(c, {{204, 130}, {216, 104}, {228, 130}, {240, 104}, {252, 130}, {262, 117}});
+            c.Paste(target, 266, 101, 2);
             break;
         default: {
             const bool faster = n == 4;
@@ -195,22 +211,22 @@ Canvas Briefing(int n) {
                                                     "climbing and diving."}
                          : std::vector<std::string>{"Bonus and penalty targets", "join the normal ones.",
                                                     "Each normal hit scores 10."});
-            c.Paste(target, 258, 50, 2);
-            c.Paste(BonusTarget(), 16, 100);
-            c.Text(42, 107, "5 ARROWS MORE", 1, kGreen + 13);
-            c.Paste(PenaltyTarget(), 162, 100);
-            c.Text(188, 107, "5 ARROWS LESS", 1, kRed + 12);
+            c.Paste(target, 258, 52, 2);
+            c.Paste(BonusTarget(), 16, 101);
+            c.Text(42, 106, "5 ARROWS MORE", 1, kGreen + 13);
+            c.Paste(PenaltyTarget(), 162, 101);
+            c.Text(188, 106, "5 ARROWS FEWER", 1, kRed + 12);
             PassMark(c, 16, 128, faster ? "2500" : "3000");
             break;
         }
     }
 
-    Panel(c, 8, 146, 304, 46, kNight + 3);
-    c.Text(16, 151, "CONTROLS", 1, kSteel + 13);
-    KeyRow(c, 16, 164, "LEFT/RIGHT", 88, "MOVE");
-    KeyRow(c, 16, 177, "SPACE", 88, "SHOOT");
-    KeyRow(c, 164, 164, "S", 32, "SOUND ON/OFF");
-    KeyRow(c, 164, 177, "ESC", 32, "QUIT");
+    Panel(c, 8, 157, 304, 35, kNight + 3);
+    c.Text(16, 161, "CONTROLS", 1, kSteel + 13);
+    KeyRow(c, 16, 171, "LEFT/RIGHT", 88, "MOVE");
+    KeyRow(c, 16, 181, "SPACE", 88, "SHOOT");
+    KeyRow(c, 164, 171, "S", 32, "SOUND ON/OFF");
+    KeyRow(c, 164, 181, "ESC", 32, "QUIT");
     return c;
 }
 

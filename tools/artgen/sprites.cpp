@@ -12,20 +12,22 @@ int Shade(int ramp, int s) {
 }
 
 // A round face of rings, lit from the upper left so it reads as a slightly
-// domed disc. rings: outer radius and ramp/shade, from the outside in.
+// domed disc. rings: outer radius and ramp/shade, from the outside in, in
+// columns; rows are aspect times taller, so the disc is drawn that much
+// flatter to look round where it is shown.
 struct Ring {
     double radius;
     int ramp;
     int shade;
 };
 
-Canvas RingedDisc(const std::vector<Ring>& rings, int size) {
-    Canvas c(size, size);
-    const double mid = (size - 1) / 2.0;
+Canvas RingedDisc(const std::vector<Ring>& rings, int width, int height, double aspect) {
+    Canvas c(width, height);
+    const double midX = (width - 1) / 2.0, midY = (height - 1) / 2.0;
     const double outer = rings.front().radius;
-    for (int y = 0; y < size; ++y) {
-        for (int x = 0; x < size; ++x) {
-            const double dx = x - mid, dy = y - mid;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const double dx = x - midX, dy = (y - midY) * aspect;
             const double d = std::sqrt(dx * dx + dy * dy);
             if (d > outer + 0.5) continue;
             if (d > outer - 0.5) {
@@ -177,21 +179,32 @@ Canvas Bow(bool drawn) {
     return c;
 }
 
+namespace {
+const std::vector<Ring> kTargetRings = {
+    {10.0, kGrey, 13}, {8.1, kGrey, 3}, {6.2, kBlue, 9}, {4.3, kRed, 9}, {2.3, kGold, 11}};
+}  // namespace
+
 Canvas Target() {
-    return RingedDisc({{10.0, kGrey, 13}, {8.1, kGrey, 3}, {6.2, kBlue, 9}, {4.3, kRed, 9}, {2.3, kGold, 11}},
-                      kTargetSize);
+    return RingedDisc(kTargetRings, kTargetSize, kTargetRows, kPixelAspect);
+}
+
+Canvas SquarePixelTarget() {
+    return RingedDisc(kTargetRings, kTargetSize, kTargetSize, 1.0);
 }
 
 Canvas BonusTarget() {
-    Canvas c = RingedDisc({{10.0, kGold, 10}, {8.2, kGreen, 6}, {6.2, kGreen, 10}}, kTargetSize);
-    // A bold white plus, four pixels thick, so it reads at a glance.
-    for (int y = 0; y < kTargetSize; ++y)
+    Canvas c =
+        RingedDisc({{10.0, kGold, 10}, {8.2, kGreen, 6}, {6.2, kGreen, 10}}, kTargetSize, kTargetRows, kPixelAspect);
+    // A bold white plus, four columns by three rows thick (as wide as each
+    // other on the monitor), so it reads at a glance.
+    const double midX = (kTargetSize - 1) / 2.0, midY = (kTargetRows - 1) / 2.0;
+    for (int y = 0; y < kTargetRows; ++y)
         for (int x = 0; x < kTargetSize; ++x) {
-            const double dx = std::fabs(x - 9.5), dy = std::fabs(y - 9.5);
+            const double dx = std::fabs(x - midX), dy = std::fabs(y - midY) * kPixelAspect;
             const bool in = (dx < 2 && dy < 7) || (dy < 2 && dx < 7);
             const bool edge = (dx < 3 && dy < 8) || (dy < 3 && dx < 8);
             if (in)
-                c.Set(x, y, kGrey + 15 - (x + y > 21 ? 2 : 0));
+                c.Set(x, y, kGrey + 15 - (x + y > 19 ? 2 : 0));
             else if (edge)
                 c.Set(x, y, kGreen + 1);
         }
@@ -199,10 +212,11 @@ Canvas BonusTarget() {
 }
 
 Canvas PenaltyTarget() {
-    Canvas c = RingedDisc({{10.0, kGrey, 4}, {8.2, kRed, 6}, {6.5, kRed, 9}}, kTargetSize);
-    c.Art(4, 4,
-          {"...KKKKKK...", "..KWWWWWWK..", ".KWWWWWWWWK.", ".KWWWWWWWWK.", ".KWKKWWKKWK.", ".KWKKWWKKWK.",
-           ".KWWWKKWWWK.", "..KWWKKWWK..", "...KWWWWK...", "...KWKKWK...", "....KKKK...."},
+    Canvas c = RingedDisc({{10.0, kGrey, 4}, {8.2, kRed, 6}, {6.5, kRed, 9}}, kTargetSize, kTargetRows, kPixelAspect);
+    // The skull a row shorter in the cranium than on square pixels.
+    c.Art(4, 3,
+          {"...KKKKKK...", "..KWWWWWWK..", ".KWWWWWWWWK.", ".KWKKWWKKWK.", ".KWKKWWKKWK.", ".KWWWKKWWWK.",
+           "..KWWKKWWK..", "...KWWWWK...", "...KWKKWK...", "....KKKK...."},
           {{'K', kOutline}, {'W', kGrey + 14}});
     return c;
 }
@@ -270,11 +284,13 @@ Canvas Arrow() {
 }
 
 Canvas Explosion() {
-    Canvas c(kTargetSize, kTargetSize);
-    const double mid = (kTargetSize - 1) / 2.0;
-    for (int y = 0; y < kTargetSize; ++y) {
+    // As wide and as tall as the targets, which the frog also exceeds, so it
+    // covers whatever it replaces.
+    Canvas c(kTargetSize, kTargetRows);
+    const double midX = (kTargetSize - 1) / 2.0, midY = (kTargetRows - 1) / 2.0;
+    for (int y = 0; y < kTargetRows; ++y) {
         for (int x = 0; x < kTargetSize; ++x) {
-            const double dx = x - mid, dy = y - mid;
+            const double dx = x - midX, dy = (y - midY) * kPixelAspect;
             const double d = std::sqrt(dx * dx + dy * dy);
             const double a = std::atan2(dy, dx);
             // Eight flames of uneven length around a hot core.
@@ -299,7 +315,7 @@ Canvas Explosion() {
         }
     }
     // A few sparks thrown clear of the fire.
-    for (const auto& [x, y] : std::vector<std::pair<int, int>>{{2, 9}, {16, 3}, {17, 15}, {5, 17}, {10, 1}, {1, 14}})
+    for (const auto& [x, y] : std::vector<std::pair<int, int>>{{2, 8}, {16, 3}, {17, 13}, {5, 15}, {10, 1}, {1, 12}})
         c.Set(x, y, kGold + 14);
     return c;
 }

@@ -58,7 +58,7 @@ Canvas StatusBar() {
     const Canvas target = Target();
     for (int y = 0; y < target.Height(); ++y)
         for (int x = 0; x < target.Width(); ++x)
-            if (target.Get(x, y)) c.Set(159 - 10 + x, 4 + y, target.Get(x, y));
+            if (target.Get(x, y)) c.Set(159 - 10 + x, (30 - target.Height()) / 2 + y, target.Get(x, y));
     return c;
 }
 
