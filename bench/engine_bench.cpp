@@ -1,7 +1,9 @@
-// The engine's hot paths: PCX decoding, the collision test and the blits,
-// each beside a plain alternative measured in the same run.
+// The engine's hot paths on the game's own pictures: PCX decoding, the
+// collision test and the blits at the sizes the play loop draws, each beside
+// what a straightforward port would write, measured in the same run.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -98,126 +100,194 @@ void BM_SdlImageLoad_320x200(benchmark::State& state) {
 BENCHMARK(BM_SdlImageLoad_320x200);
 #endif
 
-// A picture in far-heap pixels, as a loaded one is.
-struct Picture {
-    ImageBase img;
-    Picture(int w, int h, const std::vector<std::uint8_t>& px) {
-        img.Width = static_cast<std::uint16_t>(w);
-        img.Height = static_cast<std::uint16_t>(h);
-        img.Image = static_cast<std::uint8_t*>(pc::farmalloc(static_cast<std::uint32_t>(px.size())));
-        std::memcpy(img.Image, px.data(), px.size());
+// The game's own pictures, as the art tool wrote them into the build tree,
+// each with its origin at the centre as the game sets it.
+struct GamePicture {
+    PCXImage img;
+    explicit GamePicture(const std::string& file) {
+        const fs::path previous = fs::current_path();
+        fs::current_path(SORUK_BUILD_DIR);
+        const std::string dosName = "IMAGES\\" + file;
+        ok = img.LoadPCX(dosName.c_str(), nullptr) != 0;
+        fs::current_path(previous);
+        img.OriginX = static_cast<std::int16_t>(-(img.GetWidth() / 2));
+        img.OriginY = static_cast<std::int16_t>(-(img.GetHeight() / 2));
     }
+    bool ok = false;
 };
 
-// An arrow 5 x 15 (shaft and head) and a round target 21 x 21.
-Picture Arrow() {
-    std::vector<std::uint8_t> px(5 * 15, 0);
-    for (int y = 0; y < 15; ++y) px[static_cast<std::size_t>(y * 5 + 2)] = 7;
-    for (int y = 0; y < 3; ++y)
-        for (int x = 2 - y; x <= 2 + y; ++x) px[static_cast<std::size_t>(y * 5 + x)] = 7;
-    return Picture(5, 15, px);
-}
-
-Picture Target() {
-    std::vector<std::uint8_t> px(21 * 21, 0);
-    for (int y = 0; y < 21; ++y)
-        for (int x = 0; x < 21; ++x)
-            if ((x - 10) * (x - 10) + (y - 10) * (y - 10) <= 100) px[static_cast<std::size_t>(y * 21 + x)] = 4;
-    return Picture(21, 21, px);
-}
-
-// The plain test of the same masks: every pixel of the overlap of the boxes.
-char PixelByPixel(const CollisionMap& a, const CollisionMap& b) {
-    auto bit = [](const CollisionMap& m, int x, int y) {
-        const int c = x - m.Sx, r = y - m.Sy;
-        return (m.CMap[r * m.CMWidth + c / 8] >> (7 - c % 8)) & 1;
-    };
-    const int x0 = std::max(a.Sx, b.Sx), x1 = std::min(a.Sx + a.CMWidth * 8, b.Sx + b.CMWidth * 8);
-    const int y0 = std::max(a.Sy, b.Sy), y1 = std::min<int>(a.Ey, b.Ey);
+// The test a straightforward port would write on the 8-bit pictures: the
+// overlap of the boxes (centred on the positions, as the masks' are), pixel
+// by pixel, both pictures non-zero.
+char NaiveCollision(const ImageBase& a, int ax, int ay, const ImageBase& b, int bx, int by) {
+    const int aSx = ax - a.Width / 2, aSy = ay - a.Height / 2;
+    const int bSx = bx - b.Width / 2, bSy = by - b.Height / 2;
+    const int x0 = std::max(aSx, bSx), x1 = std::min(aSx + a.Width, bSx + b.Width);
+    const int y0 = std::max(aSy, bSy), y1 = std::min(aSy + a.Height, bSy + b.Height);
     for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x)
-            if (bit(a, x, y) && bit(b, x, y)) return 1;
+            if (a.Image[(y - aSy) * a.Width + (x - aSx)] != 0 && b.Image[(y - bSy) * b.Width + (x - bSx)] != 0)
+                return 1;
     return 0;
 }
 
-// Arrow placed at (x, y) against the target at (160, 80).
-template <bool kPlain>
-void CollisionBench(benchmark::State& state, int x, int y, char expected) {
-    Picture arrowPic = Arrow(), targetPic = Target();
-    CollisionMap arrow, target;
-    arrow.CreateMap(&arrowPic.img);
+// Where the arrow goes against the target at (160, 40): the first place up
+// the target's middle column where the pictures meet (an arrow's head just
+// in), or, for boxes that meet without pixels, the place with the largest
+// such overlap (the naive test's worst miss).
+struct Placement {
+    int x = 0, y = 0;
+    bool found = false;
+};
+
+Placement FindPlacement(const ImageBase& target, const ImageBase& arrow, bool hit) {
+    constexpr int tx = 160, ty = 40;
+    Placement best;
+    int bestArea = -1;
+    for (int y = ty + 40; y >= ty - 40; --y)
+        for (int x = tx - 30; x <= tx + 30; ++x) {
+            const int w = std::min(tx - target.Width / 2 + target.Width, x - arrow.Width / 2 + arrow.Width) -
+                          std::max(tx - target.Width / 2, x - arrow.Width / 2);
+            const int h = std::min(ty - target.Height / 2 + target.Height, y - arrow.Height / 2 + arrow.Height) -
+                          std::max(ty - target.Height / 2, y - arrow.Height / 2);
+            if (w <= 0 || h <= 0) continue;
+            const bool meets = NaiveCollision(target, tx, ty, arrow, x, y) != 0;
+            if (hit && meets && x == tx) return {x, y, true};
+            if (!hit && !meets && w * h > bestArea) {
+                bestArea = w * h;
+                best = {x, y, true};
+            }
+        }
+    return best;
+}
+
+enum class Test { Masks, Naive };
+
+template <Test kTest>
+void CollisionBench(benchmark::State& state, bool hit) {
+    GamePicture targetPic("TARGET.PCX"), arrowPic("ARROW.PCX");
+    if (!targetPic.ok || !arrowPic.ok) return state.SkipWithError("the game's pictures are not built");
+    const Placement at = FindPlacement(targetPic.img, arrowPic.img, hit);
+    if (!at.found) return state.SkipWithError("no such placement for these pictures");
+    CollisionMap target, arrow;
     target.CreateMap(&targetPic.img);
-    target.ComputeBounds(160, 80);
-    arrow.ComputeBounds(x, y);
-    char hit = 0;
+    arrow.CreateMap(&arrowPic.img);
+    target.ComputeBounds(160, 40);
+    arrow.ComputeBounds(at.x, at.y);
+    char result = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(&arrow);
-        hit = kPlain ? PixelByPixel(target, arrow) : target.IsCollision(&arrow);
-        benchmark::DoNotOptimize(hit);
+        if constexpr (kTest == Test::Masks)
+            result = target.IsCollision(&arrow);
+        else
+            result = NaiveCollision(targetPic.img, 160, 40, arrowPic.img, at.x, at.y);
+        benchmark::DoNotOptimize(result);
     }
-    if (hit != expected) state.SkipWithError("unexpected result");
+    if (result != (hit ? 1 : 0)) state.SkipWithError("unexpected result");
+    state.counters["arrow_w"] = arrowPic.img.Width;
+    state.counters["target_w"] = targetPic.img.Width;
 }
 
-// The arrow's head just inside the disc, right of the centre.
-void BM_Collision_Overlap(benchmark::State& s) {
-    CollisionBench<false>(s, 163, 93, 1);
+// The game's arrow and target: a hit, and boxes that meet without pixels.
+void BM_Collision_Hit(benchmark::State& s) {
+    CollisionBench<Test::Masks>(s, true);
 }
-void BM_Collision_Overlap_Plain(benchmark::State& s) {
-    CollisionBench<true>(s, 163, 93, 1);
+void BM_Collision_Hit_Naive(benchmark::State& s) {
+    CollisionBench<Test::Naive>(s, true);
 }
-// In the corner of the target's box, outside the disc: boxes meet, pixels do not.
 void BM_Collision_BoxOnly(benchmark::State& s) {
-    CollisionBench<false>(s, 150, 68, 0);
+    CollisionBench<Test::Masks>(s, false);
 }
-void BM_Collision_BoxOnly_Plain(benchmark::State& s) {
-    CollisionBench<true>(s, 150, 68, 0);
+void BM_Collision_BoxOnly_Naive(benchmark::State& s) {
+    CollisionBench<Test::Naive>(s, false);
 }
-BENCHMARK(BM_Collision_Overlap);
-BENCHMARK(BM_Collision_Overlap_Plain);
+BENCHMARK(BM_Collision_Hit);
+BENCHMARK(BM_Collision_Hit_Naive);
 BENCHMARK(BM_Collision_BoxOnly);
-BENCHMARK(BM_Collision_BoxOnly_Plain);
+BENCHMARK(BM_Collision_BoxOnly_Naive);
 
-// The play area: 320 x 170 into the frame buffer.
-std::vector<std::uint8_t> PlayArea() {
-    std::vector<std::uint8_t> px = ScreenPicture();
-    px.resize(320 * 170);
-    for (std::size_t i = 0; i < px.size(); i += 7) px[i] = 0;  // some transparent pixels
-    return px;
+// The blit a straightforward port would write: each row clipped to the
+// buffer, then pixel by pixel, colour 0 transparent.
+void PlainDisplay(const ImageBase& img, Point2D pos, std::uint8_t* buf) {
+    for (int y = 0; y < img.Height; ++y) {
+        const long row = (long(pos.Y) + img.OriginY + y) * 320 + pos.X + img.OriginX;
+        const int first = static_cast<int>(std::max(0L, -row));
+        const int last = static_cast<int>(std::min<long>(img.Width, 64000 - row));
+        const std::uint8_t* src = img.Image + y * img.Width;
+        for (int x = first; x < last; ++x)
+            if (src[x] != 0) buf[row + x] = src[x];
+    }
 }
 
-void BM_Display_320x170(benchmark::State& state) {
-    Picture pic(320, 170, PlayArea());
+// What the play loop blits, each at a place on the play area: the bow, an
+// arrow, a target (the bonus and penalty ones are its size), an explosion,
+// a frog; and a digit of the counters, drawn opaque.
+const char* const kSprites[] = {"BOW_1.PCX", "ARROW.PCX", "TARGET.PCX", "EXPLODE.PCX", "FROG.PCX", "0.PCX"};
+
+template <bool kPlain>
+void SpriteBench(benchmark::State& state) {
+    const char* file = kSprites[state.range(0)];
+    GamePicture pic(file);
+    if (!pic.ok) return state.SkipWithError("the game's pictures are not built");
+    const bool opaque = file[0] == '0';
     std::vector<std::uint8_t> buf(64000);
     Point2D at;
+    at.SetPoint(150, opaque ? 185 : 100);
     for (auto _ : state) {
-        pic.img.Display(at, buf.data());
+        if (opaque) {
+            if constexpr (kPlain) {
+                for (int y = 0; y < pic.img.Height; ++y)
+                    std::memcpy(
+                        &buf[static_cast<std::size_t>((at.Y + pic.img.OriginY + y) * 320 + at.X + pic.img.OriginX)],
+                        pic.img.Image + y * pic.img.Width, pic.img.Width);
+            } else {
+                pic.img.DisplayOpaque(at, buf.data());
+            }
+        } else if constexpr (kPlain) {
+            PlainDisplay(pic.img, at, buf.data());
+        } else {
+            pic.img.Display(at, buf.data());
+        }
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 320 * 170);
+    state.SetLabel(std::string(file) + " " + std::to_string(pic.img.Width) + "x" + std::to_string(pic.img.Height) +
+                   (opaque ? " opaque" : ""));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * pic.img.Width * pic.img.Height);
 }
-BENCHMARK(BM_Display_320x170);
+void BM_Display_Sprite(benchmark::State& s) {
+    SpriteBench<false>(s);
+}
+void BM_Display_Sprite_Plain(benchmark::State& s) {
+    SpriteBench<true>(s);
+}
+BENCHMARK(BM_Display_Sprite)->DenseRange(0, 5);
+BENCHMARK(BM_Display_Sprite_Plain)->DenseRange(0, 5);
 
-void BM_DisplayOpaque_320x170(benchmark::State& state) {
-    Picture pic(320, 170, PlayArea());
+// The intro and the briefings: one opaque full screen, straight into video
+// memory, beside a bare copy of as many bytes.
+void BM_DisplayOpaque_Briefing(benchmark::State& state) {
+    GamePicture pic("BRIEF1.PCX");
+    if (!pic.ok) return state.SkipWithError("the game's pictures are not built");
+    pic.img.OriginX = pic.img.OriginY = 0;  // drawn at the corner
     std::vector<std::uint8_t> buf(64000);
     Point2D at;
     for (auto _ : state) {
         pic.img.DisplayOpaque(at, buf.data());
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 320 * 170);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 64000);
 }
-BENCHMARK(BM_DisplayOpaque_320x170);
+BENCHMARK(BM_DisplayOpaque_Briefing);
 
-void BM_Memcpy_320x170(benchmark::State& state) {
-    const std::vector<std::uint8_t> px = PlayArea();
+void BM_Memcpy_FullScreen(benchmark::State& state) {
+    const std::vector<std::uint8_t> px = ScreenPicture();
     std::vector<std::uint8_t> buf(64000);
     for (auto _ : state) {
         std::memcpy(buf.data(), px.data(), px.size());
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 320 * 170);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 64000);
 }
-BENCHMARK(BM_Memcpy_320x170);
+BENCHMARK(BM_Memcpy_FullScreen);
 
 }  // namespace

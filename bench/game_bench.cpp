@@ -1,7 +1,9 @@
-// The game's own work per frame on a busy level-4 frame, beside the bare
-// clear and copy of the frame buffer; and the headless game's speed.
+// The game's own frame (PlayFrame, as the level loop runs it) on a busy
+// level-4 frame, beside the bare clear and copy of the frame buffer; and the
+// headless game's speed.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -10,7 +12,6 @@
 #include <vector>
 
 #include "pc/machine.h"
-#include "soruk/frame.h"
 #include "soruk/game.h"
 #include "tests/support/run.h"
 
@@ -84,21 +85,11 @@ void ArmBusyFrame() {
     IsPlay = 1;
 }
 
-void FrameWork() {
-    GatherInput();
-    UpdateSprites();
-    CheckCollision();
-    UpdateScore();
-    ComposeFrame();
-    std::memcpy(Scrn, ScrnBuf, 64000);
-    TraceFrame();
-}
-
 void BM_BusyFrameLevel4(benchmark::State& state) {
     StartLevelFour()->tracing = false;
     for (auto _ : state) {
         ArmBusyFrame();
-        FrameWork();
+        PlayFrame();
         benchmark::ClobberMemory();
     }
 }
@@ -109,7 +100,7 @@ void BM_BusyFrameLevel4Traced(benchmark::State& state) {
     StartLevelFour()->tracing = true;
     for (auto _ : state) {
         ArmBusyFrame();
-        FrameWork();
+        PlayFrame();
         benchmark::ClobberMemory();
     }
     StartLevelFour()->tracing = false;
@@ -140,7 +131,22 @@ BENCHMARK(BM_ClearAndCopy)->Repetitions(9)->ReportAggregatesOnly(true);
 const char* const kIntro = "until getch\ntap enter\nuntil getch\ntap enter\nuntil play\n";
 const char* const kPass = "tap equals\nuntil getch\ntap enter\nuntil getch\ntap enter\nuntil play\n";
 
-// Runs the real game headless; reports its retraces and wall time.
+// Wall seconds of one headless run of the script, without a trace.
+double TimedRun(const std::string& script, const std::vector<std::string>& args = {}) {
+    soruk_test::RunOptions o;
+    o.trace = false;
+    o.extraArgs = args;
+    const auto start = std::chrono::steady_clock::now();
+    const auto r = soruk_test::RunGame(script, o);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    std::filesystem::remove_all(r.workdir);
+    return took.count();
+}
+
+// Runs the real game headless; reports its retraces, its wall time, and its
+// throughput without the start-up, which is measured apart as a run of the
+// same script stopped at the first retrace (process, libraries, host, the
+// script parsed, the game's first screen).
 void RunHeadless(benchmark::State& state, const std::string& script) {
     long retraces = 0;
     {
@@ -155,17 +161,15 @@ void RunHeadless(benchmark::State& state, const std::string& script) {
     }
     double seconds = 0;
     for (auto _ : state) {
-        soruk_test::RunOptions o;
-        o.trace = false;
-        const auto start = std::chrono::steady_clock::now();
-        const auto r = soruk_test::RunGame(script, o);
-        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        state.SetIterationTime(took.count());
-        seconds = took.count();
-        std::filesystem::remove_all(r.workdir);
+        seconds = TimedRun(script);
+        state.SetIterationTime(seconds);
     }
+    // The least of a few: start-up is short and the machine's noise is not.
+    double startup = TimedRun(script, {"--max-retraces", "1"});
+    for (int i = 0; i < 4; ++i) startup = std::min(startup, TimedRun(script, {"--max-retraces", "1"}));
     state.counters["retraces"] = static_cast<double>(retraces);
-    state.counters["retraces_per_s"] = static_cast<double>(retraces) / seconds;
+    state.counters["startup_ms"] = startup * 1e3;
+    state.counters["retraces_per_s"] = static_cast<double>(retraces) / std::max(1e-9, seconds - startup);
     state.counters["wall_s"] = seconds;
 }
 

@@ -1,12 +1,11 @@
-// The spine: start and end of the game, the level and frame loops, the keys
-// of a frame, the fatal-error exit and the random numbers.
-#include <cstdio>
-
+// The spine: the start of the game, the level and frame loops, the keys of a
+// frame and which level's rules move the sprites.
 #include "engine/32bit.h"
 #include "engine/keyboard.h"
 #include "pc/dos.h"
 #include "pc/speaker.h"
 #include "soruk/game.h"
+#include "soruk/rules.h"
 
 namespace {
 constexpr int kEsc = 1;
@@ -26,30 +25,24 @@ void InitGame() {
     Scor.ScrFlnm = "SORUK.SCR";
 }
 
-void EndGame() {
-    SetVideo(3);
-    if (ScrnBuf != nullptr) {
-        pc::farfree(ScrnBuf);
-        ScrnBuf = nullptr;
-    }
-}
-
 void Play() {
     while (Level <= 5 && IsGame != 0) {
         Brief();
         InitLevel();
         IsPlay = 1;
         LevelFrame = 0;
-        while (IsPlay != 0 && IsGame != 0) {
-            ++LevelFrame;
-            GatherInput();
-            UpdateSprites();
-            CheckCollision();
-            UpdateScore();
-            DisplaySprites();
-        }
+        while (IsPlay != 0 && IsGame != 0) PlayFrame();
         EndLevel();
     }
+}
+
+void PlayFrame() {
+    ++LevelFrame;
+    GatherInput();
+    UpdateSprites();
+    CheckCollision();
+    UpdateScore();
+    DisplaySprites();
 }
 
 void GatherInput() {
@@ -68,15 +61,9 @@ void GatherInput() {
     Shoot = (GetKeyState(kSpace) && IsShot == 0) ? 1 : 0;
 }
 
-void SetError(const char* ErrStr) {
-    EndGame();
-    std::fputs("Error: ", stdout);
-    std::fputs(ErrStr, stdout);
-    std::fputs("\n", stdout);
-    pc::exit(1);
-}
-
-std::int16_t random(std::int16_t n) {
-    const std::int32_t r = pc::rand();
-    return static_cast<std::int16_t>((r * static_cast<std::int32_t>(n)) / 32768);
+void UpdateSprites() {
+    if (Level <= 4)
+        UpdateSprites1();
+    else if (Level == 5)
+        UpdateSprites5();
 }

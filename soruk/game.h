@@ -50,13 +50,21 @@ extern HighScore Scor;
 // Frames of the current level, counted from 1 (the trace's "frame").
 extern std::uint32_t LevelFrame;
 
+// The ends of the game and the random numbers (base.cpp): used everywhere,
+// using nothing else of the game.
+void EndGame();
+[[noreturn]] void SetError(const char* ErrStr);
+std::int16_t random(std::int16_t n);
+
 // Driver.
 void InitGame();
 void Play();
-void EndGame();
+// One frame of play, as the level loop runs it: keys, rules, collisions,
+// score, and the picture shown at the next retrace.
+void PlayFrame();
 void GatherInput();
-[[noreturn]] void SetError(const char* ErrStr);
-std::int16_t random(std::int16_t n);
+// The rules of the level (rules.cpp or rules5.cpp).
+void UpdateSprites();
 
 // Level set-up.
 void InitLevel();
@@ -65,9 +73,6 @@ void Init_lvl_3();
 void Init_lvl_5();
 
 // Frame rules.
-void UpdateSprites();
-void UpdateSprites1();
-void UpdateSprites5();
 void CheckCollision();
 void UpdateScore();
 void DisplaySprites();

@@ -1,8 +1,8 @@
 // Frame rules of levels 1 to 4: the archer's track, the arrows, the flying
 // targets and, on levels 3 and 4, the bonus and penalty target.
-#include "pc/speaker.h"
-#include "soruk/game.h"
 #include "soruk/rules.h"
+#include "soruk/arrows.h"
+#include "soruk/game.h"
 
 namespace {
 
@@ -26,7 +26,9 @@ void FlyTarget(Sprite2D& T) {
         T.VelocityY = static_cast<std::int16_t>(-T.VelocityY);
 }
 
-std::int16_t SlopeDraw() { return static_cast<std::int16_t>(2 - random(5)); }
+std::int16_t SlopeDraw() {
+    return static_cast<std::int16_t>(2 - random(5));
+}
 
 void LaunchTarget() {
     Sprite2D* T = nullptr;
@@ -105,42 +107,6 @@ void LaunchAuxillary() {
 }
 
 }  // namespace
-
-void UpdateSprites() {
-    if (Level <= 4)
-        UpdateSprites1();
-    else if (Level == 5)
-        UpdateSprites5();
-}
-
-void LaunchArrow(std::int16_t Speed) {
-    IsShot = 1;
-    Shoot = 0;
-    for (auto& A : Arrow) {
-        if (A.Active != 0) continue;
-        A.Active = 1;
-        A.Pos = Soruka.Pos;
-        A.VelocityY = Speed;
-        // The arrow is retired once its top would pass above row 0.
-        A.StartPoint.SetPoint(0, -static_cast<std::int32_t>(ArrowImage.OriginY));
-        A.EndPoint.SetPoint(320, 200);
-        A.ColMap = ArrowCollisionMap;
-        --NumberOfArrows;
-        return;
-    }
-}
-
-void FlyArrows() {
-    for (auto& A : Arrow) {
-        if (A.Active == 0) continue;
-        // The tone falls as the arrow climbs: 100 Hz per row, before the move.
-        if (IsSound) pc::sound(static_cast<std::uint16_t>(A.Pos.Y * 100));
-        if (A.Advance() != 0) {
-            A.Active = 0;
-            if (IsSound) pc::sound(30);
-        }
-    }
-}
 
 void UpdateSprites1() {
     Soruka.SetWithinBounds();

@@ -1,11 +1,10 @@
-// The arrow rules that level 5 shares with levels 1 to 4.
+// The rules that move the sprites of a frame, one set per kind of level;
+// the driver picks the set for the level.
 #pragma once
 
-#include <cstdint>
+// Levels 1 to 4: the archer's track, the arrows, the flying targets and, on
+// levels 3 and 4, the bonus and penalty target.
+void UpdateSprites1();
 
-// Acts on Shoot: starts the bow and, if an arrow is free, looses it at Speed
-// rows per frame (negative: upwards).
-void LaunchArrow(std::int16_t Speed);
-
-// Moves every arrow in flight with its falling tone; retires those at the top.
-void FlyArrows();
+// Level 5: the frogs, the clock and the arrows paid for steady hitting.
+void UpdateSprites5();

@@ -1,6 +1,7 @@
 // Frame rules of level 5: frogs pop up at random places for 36 frames, the
 // level runs against the clock and steady hitting earns arrows.
 #include "pc/clock.h"
+#include "soruk/arrows.h"
 #include "soruk/game.h"
 #include "soruk/rules.h"
 

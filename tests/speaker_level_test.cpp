@@ -52,7 +52,7 @@ std::vector<float> Render(const std::vector<ToneSpan>& tones, bool cone, int vol
     host::SpeakerSynth synth(kRate, cone, volume);
     std::vector<float> out;
     if (tones.empty()) return out;
-    const double samplesPerRetrace = kRate * 1e-9 * double(pc::kRetraceNumeratorNs) / pc::kRetraceDenominator;
+    const double samplesPerRetrace = kRate * 1e-9 * double(host::kRetraceNumeratorNs) / host::kRetraceDenominator;
     for (std::size_t i = 0; i + 1 < tones.size(); ++i) {
         synth.SetDivisor(
             tones[i].hz ? static_cast<std::uint32_t>(std::lround(host::kTimerClockHz / double(tones[i].hz))) : 0);

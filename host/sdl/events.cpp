@@ -80,10 +80,10 @@ bool Events::TakeShotRequest() {
     return wanted;
 }
 
-void Events::HandOver(std::vector<std::uint8_t>& scanCodes) {
+void Events::HandOver(std::vector<std::uint8_t>& scanCodes, std::uint64_t retrace) {
     scanCodes.insert(scanCodes.end(), typed_.begin(), typed_.end());
     typed_.clear();
-    if (stats_) stats_->HandedOver();
+    if (stats_) stats_->HandedOver(retrace);
 }
 
 }  // namespace host

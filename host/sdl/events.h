@@ -28,8 +28,9 @@ public:
     bool TakeShotRequest();
     // Whether F10 (start or stop a capture) was pressed since the last call.
     bool TakeCaptureToggle();
-    // Appends the scan codes typed since the last hand-over.
-    void HandOver(std::vector<std::uint8_t>& scanCodes);
+    // Appends the scan codes typed since the last hand-over, at the start
+    // of this retrace.
+    void HandOver(std::vector<std::uint8_t>& scanCodes, std::uint64_t retrace);
 
 private:
     void OnKey(const SDL_KeyboardEvent& key, bool replaying);

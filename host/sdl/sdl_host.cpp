@@ -116,7 +116,7 @@ int SdlHost::Poll(const Moment& moment, const Screen& screen, std::vector<std::u
     } else if (moment.atRetrace) {
         // Keys are handed over at retrace starts only, the points a recorded
         // script can name, so that a replay meets the same program state.
-        events_.HandOver(scanCodes);
+        events_.HandOver(scanCodes, moment.retrace);
     }
     if (!options_.record.empty()) {
         // A replay counts its first wait from its first poll point: so does the record.

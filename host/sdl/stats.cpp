@@ -3,20 +3,24 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "host/host.h"
 
 namespace host {
 
-void Stats::HandedOver() {
-    seenAt_.insert(seenAt_.end(), typedAt_.begin(), typedAt_.end());
+void Stats::HandedOver(std::uint64_t retrace) {
+    for (std::int64_t at : typedAt_) handed_.push_back({at, retrace});
     typedAt_.clear();
 }
 
 void Stats::Presented(std::int64_t wallNs, std::int64_t durationNs, std::uint64_t retrace) {
     presents_.push_back({wallNs, durationNs, retrace});
-    for (std::int64_t at : seenAt_) latenciesMs_.push_back(double(wallNs - at) / 1e6);
-    seenAt_.clear();
+    std::erase_if(handed_, [&](const Key& key) {
+        if (retrace <= key.handedOver) return false;
+        latenciesMs_.push_back(double(wallNs - key.typedNs) / 1e6);
+        return true;
+    });
 }
 
 void Stats::Print() const {
@@ -48,12 +52,12 @@ void Stats::Print() const {
                      sum / double(took.size()), took[std::min(took.size() - 1, (took.size() * 99 + 99) / 100 - 1)]);
     }
     if (latenciesMs_.empty()) {
-        std::fprintf(stderr, "soruk: input latency: no keys\n");
+        std::fprintf(stderr, "soruk: key-to-screen: no keys\n");
     } else {
         std::vector<double> l = latenciesMs_;
         std::sort(l.begin(), l.end());
         const double median = l.size() % 2 ? l[l.size() / 2] : (l[l.size() / 2 - 1] + l[l.size() / 2]) / 2;
-        std::fprintf(stderr, "soruk: input latency median %.2f ms, worst %.2f ms (%zu keys)\n", median, l.back(),
+        std::fprintf(stderr, "soruk: key-to-screen median %.2f ms, worst %.2f ms (%zu keys)\n", median, l.back(),
                      l.size());
     }
 }

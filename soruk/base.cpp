@@ -1,0 +1,28 @@
+// What every part of the game uses and which uses no other part: the end of
+// the game, the fatal-error exit and the random numbers.
+#include <cstdio>
+
+#include "engine/32bit.h"
+#include "pc/dos.h"
+#include "soruk/game.h"
+
+void EndGame() {
+    SetVideo(3);
+    if (ScrnBuf != nullptr) {
+        pc::farfree(ScrnBuf);
+        ScrnBuf = nullptr;
+    }
+}
+
+void SetError(const char* ErrStr) {
+    EndGame();
+    std::fputs("Error: ", stdout);
+    std::fputs(ErrStr, stdout);
+    std::fputs("\n", stdout);
+    pc::exit(1);
+}
+
+std::int16_t random(std::int16_t n) {
+    const std::int32_t r = pc::rand();
+    return static_cast<std::int16_t>((r * static_cast<std::int32_t>(n)) / 32768);
+}
