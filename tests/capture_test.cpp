@@ -180,6 +180,38 @@ TEST(Capture, EveryRetraceIsAFrameAtTheVgaRateAndEachShowsItsShot) {
     }
 }
 
+// The shape and the container follow the options and the name.
+TEST(Capture, ScaleSquarePixelsAndContainers) {
+    const struct {
+        std::vector<std::string> args;
+        std::string expect;
+    } cases[] = {
+        {{"--capture", "a.mp4", "--capture-scale", "2"},
+         "codec_name=h264\nwidth=640\nheight=400\nsample_aspect_ratio=5:6\ndisplay_aspect_ratio=4:3\n"},
+        {{"--capture", "b.mp4", "--square-pixels"},
+         "codec_name=h264\nwidth=960\nheight=600\nsample_aspect_ratio=1:1\ndisplay_aspect_ratio=8:5\n"},
+        // Matroska keeps the display size in whole pixels: exact at the default scale.
+        {{"--capture", "c.webm"},
+         "codec_name=vp9\nwidth=960\nheight=600\nsample_aspect_ratio=5:6\ndisplay_aspect_ratio=4:3\n"},
+    };
+    for (const auto& c : cases) {
+        RunOptions o;
+        o.trace = false;
+        o.extraArgs = c.args;
+        o.extraArgs.insert(o.extraArgs.end(), {"--max-retraces", "140"});
+        const RunResult r = RunGame("wait 1000\n", o);
+        ASSERT_EQ(5, r.status) << r.err;
+        const std::string file = r.workdir + "/" + c.args[1];
+        const Shell v = Sh("ffprobe -v error -select_streams v -show_entries "
+                           "stream=codec_name,width,height,sample_aspect_ratio,display_aspect_ratio -of default=nw=1 '" +
+                           file + "'");
+        EXPECT_EQ(c.expect, v.out) << c.args[1];
+        const Shell a = Sh("ffprobe -v error -select_streams a -show_entries stream=codec_name -of default=nw=1 '" +
+                           file + "'");
+        EXPECT_EQ(c.args[1].ends_with(".webm") ? "codec_name=opus\n" : "codec_name=aac\n", a.out) << c.args[1];
+    }
+}
+
 // The tones the trace says the speaker plays are in the sound, at their
 // retraces: in the WAV exactly as synthesised, in the video after AAC.
 TEST(Capture, TheSoundPlaysTheTracesTonesAtTheirRetraces) {
