@@ -67,8 +67,9 @@ public:
 
 private:
     bool Header() {
-        std::uint8_t h[44] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0,
-                              1,   0,   1,   0,   0, 0, 0, 0, 0,   0,   0,   0,   2,   0,   16,  0,   'd', 'a', 't', 'a'};
+        std::uint8_t h[44] = {'R', 'I', 'F', 'F', 0, 0, 0,  0, 'W', 'A', 'V', 'E', 'f', 'm',
+                              't', ' ', 16,  0,   0, 0, 1,  0, 1,   0,   0,   0,   0,   0,
+                              0,   0,   0,   0,   2, 0, 16, 0, 'd', 'a', 't', 'a'};
         Put32(h + 4, static_cast<std::uint32_t>(36 + bytes_));
         Put32(h + 24, kCaptureSampleRate);
         Put32(h + 28, kCaptureSampleRate * 2);

@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <sys/wait.h>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sys/wait.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -34,7 +34,9 @@ Shell Sh(const std::string& cmd) {
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw), ReadFile(file)};
 }
 
-std::string Game() { return std::string("'") + SORUK_BINARY + "'"; }
+std::string Game() {
+    return std::string("'") + SORUK_BINARY + "'";
+}
 
 std::vector<std::uint8_t> ReadPng(const std::string& path) {
     png_image image{};
@@ -52,7 +54,8 @@ std::vector<std::uint8_t> VideoFrame(const std::string& video, int n, const std:
     const std::string out = dir + "/frame" + std::to_string(n) + ".rgb";
     const Shell s = Sh("ffmpeg -v error -y -i '" + video + "' -vf 'select=eq(n\\," + std::to_string(n) +
                        "),scale=in_color_matrix=bt709:in_range=tv:out_range=pc' -vsync 0 -frames:v 1 "
-                       "-f rawvideo -pix_fmt rgb24 '" + out + "'");
+                       "-f rawvideo -pix_fmt rgb24 '" +
+                       out + "'");
     EXPECT_EQ(0, s.status) << s.out;
     const std::string bytes = ReadFile(out);
     return {bytes.begin(), bytes.end()};
@@ -66,7 +69,8 @@ double Mismatch(const std::vector<std::uint8_t>& shot, const std::vector<std::ui
     int bad = 0;
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 320; ++x) {
-            const std::size_t at = (static_cast<std::size_t>(y * scale + scale / 2) * 320 * scale + x * scale + scale / 2) * 3;
+            const std::size_t at =
+                (static_cast<std::size_t>(y * scale + scale / 2) * 320 * scale + x * scale + scale / 2) * 3;
             for (int c = 0; c < 3; ++c)
                 if (std::abs(int(shot[(y * 320 + x) * 3 + c]) - int(frame[at + c])) > tolerance) {
                     ++bad;
@@ -142,9 +146,11 @@ TEST(Capture, EveryRetraceIsAFrameAtTheVgaRateAndEachShowsItsShot) {
     const RunResult r = RunGame(script, o);
     ASSERT_EQ(5, r.status) << r.err;
     const std::string video = r.workdir + "/out.mp4";
-    const Shell probe = Sh("ffprobe -v error -count_frames -select_streams v -show_entries "
-                           "stream=codec_name,width,height,display_aspect_ratio,r_frame_rate,nb_read_frames "
-                           "-of default=nw=1 '" + video + "'");
+    const Shell probe =
+        Sh("ffprobe -v error -count_frames -select_streams v -show_entries "
+           "stream=codec_name,width,height,display_aspect_ratio,r_frame_rate,nb_read_frames "
+           "-of default=nw=1 '" +
+           video + "'");
     ASSERT_EQ(0, probe.status) << probe.out;
     // Periods 0 to 1500, a frame each; 125875 / 1796 is exactly 70.086... a second.
     EXPECT_NE(std::string::npos, probe.out.find("nb_read_frames=1501")) << probe.out;
@@ -152,8 +158,10 @@ TEST(Capture, EveryRetraceIsAFrameAtTheVgaRateAndEachShowsItsShot) {
     EXPECT_NE(std::string::npos, probe.out.find("codec_name=h264")) << probe.out;
     EXPECT_NE(std::string::npos, probe.out.find("width=960\nheight=600")) << probe.out;
     EXPECT_NE(std::string::npos, probe.out.find("display_aspect_ratio=4:3")) << probe.out;
-    const Shell audio = Sh("ffprobe -v error -select_streams a -show_entries stream=codec_name,sample_rate "
-                           "-of default=nw=1 '" + video + "'");
+    const Shell audio =
+        Sh("ffprobe -v error -select_streams a -show_entries stream=codec_name,sample_rate "
+           "-of default=nw=1 '" +
+           video + "'");
     EXPECT_NE(std::string::npos, audio.out.find("codec_name=aac\nsample_rate=48000")) << audio.out;
 
     // The shot at retrace R shows what was scanned out in the period before:
@@ -202,12 +210,13 @@ TEST(Capture, ScaleSquarePixelsAndContainers) {
         const RunResult r = RunGame("wait 1000\n", o);
         ASSERT_EQ(5, r.status) << r.err;
         const std::string file = r.workdir + "/" + c.args[1];
-        const Shell v = Sh("ffprobe -v error -select_streams v -show_entries "
-                           "stream=codec_name,width,height,sample_aspect_ratio,display_aspect_ratio -of default=nw=1 '" +
-                           file + "'");
+        const Shell v =
+            Sh("ffprobe -v error -select_streams v -show_entries "
+               "stream=codec_name,width,height,sample_aspect_ratio,display_aspect_ratio -of default=nw=1 '" +
+               file + "'");
         EXPECT_EQ(c.expect, v.out) << c.args[1];
-        const Shell a = Sh("ffprobe -v error -select_streams a -show_entries stream=codec_name -of default=nw=1 '" +
-                           file + "'");
+        const Shell a =
+            Sh("ffprobe -v error -select_streams a -show_entries stream=codec_name -of default=nw=1 '" + file + "'");
         EXPECT_EQ(c.args[1].ends_with(".webm") ? "codec_name=opus\n" : "codec_name=aac\n", a.out) << c.args[1];
     }
 }
@@ -219,8 +228,8 @@ TEST(Capture, TheSoundPlaysTheTracesTonesAtTheirRetraces) {
     o.extraArgs = {"--capture", "out.mkv", "--wav", "out.wav", "--speaker", "raw"};
     const RunResult r = RunGame(Walk(3, ""), o);
     ASSERT_EQ(0, r.status) << r.err;
-    const Shell probe = Sh("ffprobe -v error -show_entries stream=codec_name -of default=nw=1 '" + r.workdir +
-                           "/out.mkv'");
+    const Shell probe =
+        Sh("ffprobe -v error -show_entries stream=codec_name -of default=nw=1 '" + r.workdir + "/out.mkv'");
     EXPECT_EQ("codec_name=h264\ncodec_name=opus\n", probe.out);
     const auto wav = Sound(r.workdir + "/out.wav", r.workdir);
     const auto mkv = Sound(r.workdir + "/out.mkv", r.workdir);
@@ -275,8 +284,8 @@ TEST(Capture, VolumeScalesTheSound) {
 TEST(Capture, OnlyACaptureLoadsTheEncoder) {
     const std::string dir = TempDir();
     std::ofstream(dir + "/s.txt") << "wait 5\nshot x.png\n";
-    const Shell plain = Sh("cd '" + dir + "' && LD_DEBUG=libs " + Game() +
-                           " --headless --input s.txt --max-retraces 10 --wav x.wav");
+    const Shell plain =
+        Sh("cd '" + dir + "' && LD_DEBUG=libs " + Game() + " --headless --input s.txt --max-retraces 10 --wav x.wav");
     EXPECT_EQ(std::string::npos, plain.out.find("libavcodec")) << plain.out.substr(0, 2000);
     const Shell video = Sh("cd '" + dir + "' && LD_DEBUG=libs " + Game() +
                            " --headless --input s.txt --max-retraces 10 --capture x.mp4");

@@ -11,15 +11,15 @@ extern "C" {
 
 #include <algorithm>
 #include <array>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
-#include <thread>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <system_error>
+#include <thread>
 
 #include "host/capture.h"
 
@@ -134,8 +134,8 @@ private:
     bool Write(AVPacket* packet, AVStream* stream);
     bool SendAudio(const AVFrame* frame);
     bool SendAudioFrame(int samples);
-    bool Submit();                 // the chunk being filled goes to the workers
-    bool WriteDone(bool wait);     // writes finished chunks in order
+    bool Submit();              // the chunk being filled goes to the workers
+    bool WriteDone(bool wait);  // writes finished chunks in order
     void Work();
     void EncodeChunk(Chunk& chunk);
     void Stop();
@@ -412,13 +412,17 @@ void Encoder::EncodeChunk(Chunk& chunk) {
         // Each chunk starts with a key frame, so that it stands on its own.
         picture->pict_type = i == 0 ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
         const int rc = avcodec_send_frame(video, picture);
-        if (rc < 0) fail("cannot encode", rc);
-        else drain();
+        if (rc < 0)
+            fail("cannot encode", rc);
+        else
+            drain();
     }
     if (chunk.error.empty()) {
         const int rc = avcodec_send_frame(video, nullptr);
-        if (rc < 0) fail("cannot encode", rc);
-        else drain();
+        if (rc < 0)
+            fail("cannot encode", rc);
+        else
+            drain();
     }
     av_packet_free(&packet);
     av_frame_free(&picture);

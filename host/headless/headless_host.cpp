@@ -14,7 +14,10 @@ std::int64_t WallNs() {
 }  // namespace
 
 HeadlessHost::HeadlessHost(ScriptedInput input, std::FILE* trace, const Options& options)
-    : input_(std::move(input)), trace_(trace), options_(options), recording_(!options.record.empty()),
+    : input_(std::move(input)),
+      trace_(trace),
+      options_(options),
+      recording_(!options.record.empty()),
       startNs_(WallNs()) {}
 
 HeadlessHost::~HeadlessHost() {
@@ -113,10 +116,9 @@ int HeadlessHost::Finish() {
     if (options_.verify && result == kExitNormal) {
         const double wall = double(WallNs() - startNs_) / 1e9;
         const double played = double(PeriodStartNs(period_)) / 1e9;
-        std::fprintf(stderr,
-                     "soruk: %s: the same game: %zu checks passed over %llu retraces (%.1f s of play) in %.2f s\n",
-                     options_.input.c_str(), input_.ChecksPassed(), static_cast<unsigned long long>(period_), played,
-                     wall);
+        std::fprintf(
+            stderr, "soruk: %s: the same game: %zu checks passed over %llu retraces (%.1f s of play) in %.2f s\n",
+            options_.input.c_str(), input_.ChecksPassed(), static_cast<unsigned long long>(period_), played, wall);
     }
     return result;
 }
