@@ -10,11 +10,11 @@
 #include "engine/imglist.h"
 #include "engine/pcximage.h"
 #include "pc/dos.h"
-#include "tests/engine_files.h"
+#include "tests/support/engine_files.h"
 
 namespace {
 
-using engine_test::Bytes;
+using soruk_test::Bytes;
 
 Point2D At(long x, long y) {
     Point2D p;
@@ -22,15 +22,15 @@ Point2D At(long x, long y) {
     return p;
 }
 
-class ImageListTest : public engine_test::InScratchDir {
+class ImageListTest : public soruk_test::InScratchDir {
 protected:
     void SetUp() override {
         InScratchDir::SetUp();
         // Solid pictures, one colour each; P3 is 15 x 4 to show the centring.
         for (int i = 0; i < 11; ++i) {
-            engine_test::WriteBytes(Name(i), engine_test::PcxPicture(1, 1, {static_cast<std::uint8_t>(10 + i)}));
+            soruk_test::WriteBytes(Name(i), soruk_test::PcxPicture(1, 1, {static_cast<std::uint8_t>(10 + i)}));
         }
-        engine_test::WriteBytes("WIDE.PCX", engine_test::PcxPicture(15, 4, Bytes(60, 99)));
+        soruk_test::WriteBytes("WIDE.PCX", soruk_test::PcxPicture(15, 4, Bytes(60, 99)));
         blocks_ = pc::LiveAllocations();
     }
     void TearDown() override {

@@ -12,11 +12,12 @@
 #include "pc/machine.h"
 #include "pc/ports.h"
 #include "pc/vga.h"
-#include "tests/engine_files.h"
+#include "tests/support/fake_host.h"
+#include "tests/support/engine_files.h"
 
 namespace {
 
-using engine_test::Bytes;
+using soruk_test::Bytes;
 
 void SetEntry(Palette& p, int i, int r, int g, int b) {
     p.Red[i] = static_cast<std::uint8_t>(r);
@@ -109,12 +110,12 @@ TEST(Palette, ColorMatchFindsEveryEntryOfItself) {
     }
 }
 
-class PaletteFile : public engine_test::InScratchDir {};
+class PaletteFile : public soruk_test::InScratchDir {};
 
 TEST_F(PaletteFile, SaveWritesPlanarBytesAndLoadReadsThemBack) {
     const Palette saved = Distinct();
     ASSERT_EQ(saved.SavePalette("GAME.PAL"), 1);
-    const Bytes file = engine_test::ReadBytes("GAME.PAL");
+    const Bytes file = soruk_test::ReadBytes("GAME.PAL");
     ASSERT_EQ(file.size(), 768u);
     for (int i = 0; i < 256; ++i) {
         ASSERT_EQ(file[i], saved.Red[i]);
@@ -137,12 +138,12 @@ TEST_F(PaletteFile, MissingFileLeavesThePaletteAlone) {
 TEST_F(PaletteFile, ShortFileFillsWhatItHasAndStillSucceeds) {
     Bytes file(300);
     for (std::size_t i = 0; i < file.size(); ++i) file[i] = static_cast<std::uint8_t>(i & 63);
-    engine_test::WriteBytes("SHORT.PAL", file);
+    soruk_test::WriteBytes("SHORT.PAL", file);
     Palette p = Distinct();
     const Palette before = p;
-    const int files = engine_test::OpenFiles();
+    const int files = soruk_test::OpenFiles();
     EXPECT_EQ(p.LoadPalette("SHORT.PAL"), 1);
-    EXPECT_EQ(engine_test::OpenFiles(), files);
+    EXPECT_EQ(soruk_test::OpenFiles(), files);
     for (int i = 0; i < 256; ++i) ASSERT_EQ(p.Red[i], i & 63);
     for (int i = 0; i < 44; ++i) ASSERT_EQ(p.Green[i], (256 + i) & 63);
     for (int i = 44; i < 256; ++i) ASSERT_EQ(p.Green[i], before.Green[i]);
@@ -200,24 +201,10 @@ TEST(PaletteFade, ComputeFadeStepTruncatesTowardTheStartLevel) {
     }
 }
 
-// Keeps the DAC of every picture the machine shows, with its retrace number.
+// The DAC of a picture the machine showed, with its retrace number.
 struct Shown {
     std::uint64_t retrace;
     std::vector<std::uint8_t> dac;
-};
-
-class DacWatcher : public host::Host {
-public:
-    explicit DacWatcher(std::vector<Shown>* shown) : shown_(shown) {}
-    void Show(const host::Screen&) override {
-        shown_->push_back({pc::RetraceCount(), std::vector<std::uint8_t>(pc::Dac(), pc::Dac() + 768)});
-    }
-    int Poll(const host::Moment&, const host::Screen&, std::vector<std::uint8_t>&) override { return host::kRunOn; }
-    void Speaker(std::int64_t, std::uint32_t) override {}
-    void Mode(int) override {}
-
-private:
-    std::vector<Shown>* shown_;
 };
 
 std::vector<std::uint8_t> AsDac(const Palette& p) {
@@ -233,7 +220,10 @@ std::vector<std::uint8_t> AsDac(const Palette& p) {
 class PaletteFadeBlock : public ::testing::Test {
 protected:
     void SetUp() override {
-        pc::PowerOn(std::make_unique<DacWatcher>(&shown_));
+        auto h = std::make_unique<soruk_test::FakeHost>();
+        h->keepShownDacs = true;
+        log_ = h->log;
+        pc::PowerOn(std::move(h));
         for (int i = 0; i < 256; ++i) {
             white_.Red[i] = white_.Green[i] = white_.Blue[i] = 63;
         }
@@ -245,18 +235,18 @@ protected:
     // Fades and lets the last load be shown; returns the pictures after the fade began.
     std::vector<Shown> Fade(const Palette& from, const Palette& to, std::int16_t ms, std::uint64_t& start) {
         start = pc::RetraceCount();
-        shown_.clear();
+        log_->shownDacs.clear();
         FadePaletteBlock(&from, &to, ms);
         EXPECT_EQ(std::vector<std::uint8_t>(pc::Dac(), pc::Dac() + 768), AsDac(to));
         pc::RunToNextRetrace();
         std::vector<Shown> after;
-        for (const Shown& s : shown_) {
-            if (s.retrace > start) after.push_back(s);
+        for (const auto& [retrace, dac] : log_->shownDacs) {
+            if (retrace > start) after.push_back({retrace, dac});
         }
         return after;
     }
 
-    std::vector<Shown> shown_;
+    std::shared_ptr<soruk_test::FakeHostLog> log_;
     Palette black_, white_;
 };
 

@@ -8,16 +8,16 @@
 #include "engine/palette.h"
 #include "engine/pcximage.h"
 #include "pc/dos.h"
-#include "tests/engine_files.h"
+#include "tests/support/engine_files.h"
 #include "tools/pcxwrite.h"
 
 namespace {
 
-using engine_test::Bytes;
-using engine_test::Header;
-using engine_test::PcxFile;
-using engine_test::PcxPicture;
-using engine_test::WriteBytes;
+using soruk_test::Bytes;
+using soruk_test::Header;
+using soruk_test::PcxFile;
+using soruk_test::PcxPicture;
+using soruk_test::WriteBytes;
 
 Bytes Pixels(const PCXImage& img) {
     if (img.Image == nullptr) return {};
@@ -43,11 +43,11 @@ bool SamePalette(const Palette& a, const Palette& b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-class Pcx : public engine_test::InScratchDir {
+class Pcx : public soruk_test::InScratchDir {
 protected:
     void SetUp() override {
         InScratchDir::SetUp();
-        files_ = engine_test::OpenFiles();
+        files_ = soruk_test::OpenFiles();
         blocks_ = pc::LiveAllocations();
     }
     void TearDown() override {
@@ -56,7 +56,7 @@ protected:
     }
     // Every path closes its file; what is left allocated is the pixels alone.
     void ExpectNothingLeftBehind(const PCXImage& img) {
-        EXPECT_EQ(engine_test::OpenFiles(), files_);
+        EXPECT_EQ(soruk_test::OpenFiles(), files_);
         EXPECT_EQ(img.LineBuffer, nullptr);
         EXPECT_EQ(pc::LiveAllocations(), blocks_ + (img.Image != nullptr ? 1 : 0));
     }
@@ -343,7 +343,7 @@ TEST_F(PcxFailure, HostileHeadersAreRefused) {
         EXPECT_EQ(img.LineBuffer, nullptr) << c.name;
         EXPECT_EQ(pc::LiveAllocations(), before - (c.pixelsReleased ? 1 : 0)) << c.name;
         EXPECT_TRUE(SamePalette(pal, Marked())) << c.name;
-        EXPECT_EQ(engine_test::OpenFiles(), files_) << c.name;
+        EXPECT_EQ(soruk_test::OpenFiles(), files_) << c.name;
     }
 }
 

@@ -9,11 +9,11 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/game_images.h"
-#include "tests/game_trace.h"
+#include "tests/support/game_images.h"
+#include "tests/support/game_trace.h"
 #include "tests/support/run.h"
 
-using namespace game_test;
+using namespace soruk_test;
 using soruk_test::RunGame;
 using soruk_test::RunOptions;
 using soruk_test::RunResult;

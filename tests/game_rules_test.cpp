@@ -18,30 +18,15 @@
 #include "pc/speaker.h"
 #include "pc/vga.h"
 #include "soruk/game.h"
-#include "tests/game_images.h"
+#include "tests/support/game_images.h"
+#include "tests/support/fake_host.h"
 #include "tests/support/run.h"
 
-using namespace game_test;
+using namespace soruk_test;
 
 namespace {
 
 // A machine that runs on by itself and keeps the trace lines.
-class RulesHost : public host::Host {
-public:
-    void Show(const host::Screen&) override {}
-    int Poll(const host::Moment&, const host::Screen&, std::vector<std::uint8_t>&) override { return host::kRunOn; }
-    void Speaker(std::int64_t, std::uint32_t) override {}
-    void Mode(int mode) override {
-        if (logModes) std::printf("[mode %02X]", mode);
-    }
-    bool Tracing() const override { return tracing; }
-    void Trace(std::string_view line) override { lines.emplace_back(line); }
-
-    bool tracing = false;
-    bool logModes = false;
-    std::vector<std::string> lines;
-};
-
 // The C library's generator the machine runs, to foresee the rules' draws.
 class Foresee {
 public:
@@ -85,7 +70,7 @@ protected:
     void SetUp() override {
         old_ = std::filesystem::current_path();
         std::filesystem::current_path(*dir_);
-        auto h = std::make_unique<RulesHost>();
+        auto h = std::make_unique<soruk_test::FakeHost>();
         host_ = h.get();
         pc::PowerOn(std::move(h));
         Level = 1;
@@ -154,7 +139,7 @@ protected:
         s.EndPoint.SetPoint(308, 60);
     }
 
-    RulesHost* host_ = nullptr;
+    soruk_test::FakeHost* host_ = nullptr;
 
 private:
     static std::string* dir_;
@@ -851,7 +836,7 @@ TEST_F(GameRules, FailedPictureRestoresTextModeFirst) {
     const std::string broken = soruk_test::TempDir();
     WriteImages(broken, {{"EXPLODE.PCX", Fault::Missing}});
     std::filesystem::current_path(broken);
-    host_->logModes = true;
+    host_->printModes = true;
     EXPECT_EXIT(
         {
             ::dup2(2, 1);

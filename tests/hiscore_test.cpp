@@ -15,7 +15,7 @@
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "pc/vga.h"
-#include "tests/support/feed_host.h"
+#include "tests/support/fake_host.h"
 #include "tests/support/readonly.h"
 #include "tests/support/run.h"
 #include "tests/support/score_file.h"
@@ -36,8 +36,9 @@ protected:
         dir_ = TempDir();
         old_ = fs::current_path();
         fs::current_path(dir_);
-        auto h = std::make_unique<FeedHost>();
+        auto h = std::make_unique<FakeHost>();
         host_ = h.get();
+        host_->answerGetch = true;
         pc::PowerOn(std::move(h));
         SetVideo(0x13);
         hs_.ScrFlnm = "SORUK.SCR";
@@ -74,7 +75,7 @@ protected:
 
     std::string dir_;
     fs::path old_;
-    FeedHost* host_ = nullptr;
+    FakeHost* host_ = nullptr;
     HighScore hs_;
 };
 

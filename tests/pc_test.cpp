@@ -14,7 +14,7 @@
 #include "pc/pc.h"
 #include "soruk/game.h"
 #include "tests/support/run.h"
-#include "tests/support/test_host.h"
+#include "tests/support/fake_host.h"
 
 namespace fs = std::filesystem;
 using soruk_test::PowerOnTestMachine;

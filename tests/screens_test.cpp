@@ -20,7 +20,7 @@
 #include "pc/speaker.h"
 #include "pc/vga.h"
 #include "soruk/game.h"
-#include "tests/support/feed_host.h"
+#include "tests/support/fake_host.h"
 #include "tests/support/run.h"
 #include "tests/support/score_file.h"
 
@@ -120,8 +120,9 @@ protected:
         WritePcx("IMAGES/INTRO.PCX", 320, 200, Picture(9), TestPalette(9));
         for (int n = 1; n <= 4; ++n)
             WritePcx("IMAGES/BRIEF" + std::to_string(n) + ".PCX", 320, 200, Picture(n), TestPalette(n));
-        auto h = std::make_unique<FeedHost>();
+        auto h = std::make_unique<FakeHost>();
         host_ = h.get();
+        host_->answerGetch = true;
         host_->keepDacs = true;
         pc::PowerOn(std::move(h));
         Level = 1;
@@ -152,7 +153,7 @@ protected:
 
     std::string dir_;
     fs::path old_;
-    FeedHost* host_ = nullptr;
+    FakeHost* host_ = nullptr;
 };
 
 // ---- Introduce ------------------------------------------------------------
@@ -190,17 +191,18 @@ TEST_F(ScreensTest, IntroduceFadesWaitsAndLeavesTheIntroPalette) {
 TEST_F(ScreensTest, IntroduceShowsTheCreditLinesCentredInColour3) {
     // The credit lines are on screen while the first fade runs: look at
     // them from the host at the last step of it.
-    struct Probe : FeedHost {
+    struct Probe : FakeHost {
         std::vector<std::uint8_t> at152;
         int Poll(const host::Moment& m, const host::Screen& s, std::vector<std::uint8_t>& c) override {
             if (m.atRetrace && m.retrace == 152) at152.assign(s.vram, s.vram + 64000);
-            return FeedHost::Poll(m, s, c);
+            return FakeHost::Poll(m, s, c);
         }
     };
     EndGame();
     pc::PowerOff();
     auto p = std::make_unique<Probe>();
     Probe* probe = p.get();
+    probe->answerGetch = true;
     pc::PowerOn(std::move(p));
     InitGame();
     probe->Stroke("enter");

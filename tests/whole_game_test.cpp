@@ -13,7 +13,7 @@
 #include "pc/machine.h"
 #include "pc/vga.h"
 #include "soruk/game.h"
-#include "tests/support/feed_host.h"
+#include "tests/support/fake_host.h"
 #include "tests/support/readonly.h"
 #include "tests/support/run.h"
 #include "tests/support/score_file.h"
@@ -85,14 +85,14 @@ TEST(WholeGame, IntroAndBriefingLastExactlyTheirFades) {
 TEST(WholeGame, EndsInTextModeWithEverythingReleased) {
     // Presses and releases the equals key, frame after frame, while a level
     // is played; types at every key wait.
-    struct Player : FeedHost {
+    struct Player : FakeHost {
         bool down = false;
         int Poll(const host::Moment& m, const host::Screen& s, std::vector<std::uint8_t>& codes) override {
             if (m.atRetrace && m.gameKeyboard) {
                 codes.push_back(down ? 0x8D : 0x0D);
                 down = !down;
             }
-            return FeedHost::Poll(m, s, codes);
+            return FakeHost::Poll(m, s, codes);
         }
     };
     const std::string dir = TempDir();
@@ -101,6 +101,7 @@ TEST(WholeGame, EndsInTextModeWithEverythingReleased) {
     fs::current_path(dir);
     auto h = std::make_unique<Player>();
     Player* player = h.get();
+    player->answerGetch = true;
     pc::PowerOn(std::move(h));
     player->Stroke("space");  // the intro
     for (int lvl = 1; lvl <= 5; ++lvl) {

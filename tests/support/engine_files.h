@@ -17,7 +17,7 @@
 #include "engine/pcximage.h"
 #include "tests/support/run.h"
 
-namespace engine_test {
+namespace soruk_test {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -121,4 +121,4 @@ inline Bytes PcxPicture(int width, int height, const Bytes& pixels, int bytesPer
     return PcxFile(Header(width, height, bytesPerLine), data, trailer);
 }
 
-}  // namespace engine_test
+}  // namespace soruk_test

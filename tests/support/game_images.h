@@ -11,7 +11,7 @@
 
 #include "tools/pcxwrite.h"
 
-namespace game_test {
+namespace soruk_test {
 
 struct Picture {
     int width;
@@ -104,4 +104,4 @@ inline void WriteImages(const std::string& dir, const std::map<std::string, Faul
     }
 }
 
-}  // namespace game_test
+}  // namespace soruk_test

@@ -7,7 +7,7 @@
 
 #include "tests/support/run.h"
 
-namespace game_test {
+namespace soruk_test {
 
 // Every integer inside the array value of a field, in order, flattened.
 inline std::vector<long> TraceInts(const std::string& line, const std::string& field) {
@@ -96,4 +96,4 @@ inline const char* const kPassLevel =
     "tap enter\n"
     "until play\n";
 
-}  // namespace game_test
+}  // namespace soruk_test
