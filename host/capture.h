@@ -5,6 +5,10 @@
 // runs headless as fast as the CPU goes or in a window at its own pace.
 #pragma once
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -32,7 +36,15 @@ struct CaptureSettings {
     bool squarePixels = false;
     bool cone = true;  // through the speaker cone's response
     int volume = 100;
+    int encoders = 0;         // video encoders working at once; 0: one for every core but one
+    bool background = false;  // the encoders yield the CPU to anything else (a game being played)
 };
+
+// Lowers the calling thread's priority as far as it goes (on Linux a
+// thread's nice value is its own).
+inline void YieldCpu() {
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 19);
+}
 
 // Where pictures and sound go: the encoder (a module of its own, since it
 // brings FFmpeg) or the WAV writer. Calls come in time order.

@@ -69,6 +69,7 @@ bool CaptureThread::Done() const {
 }
 
 void CaptureThread::Run() {
+    YieldCpu();
     Capture capture;
     std::string error;
     bool open = capture.Open(settings_, error);

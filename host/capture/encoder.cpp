@@ -207,7 +207,7 @@ bool Encoder::Open(std::string& error) {
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     // One single-threaded encoder per worker scales better than x264's own
     // threads on pictures this small; each holds some 40 MB.
-    workers_ = std::clamp(cores - 1, 1, 12);
+    workers_ = settings_.encoders > 0 ? settings_.encoders : std::clamp(cores - 1, 1, 12);
     for (int i = 0; i < workers_; ++i) threads_.emplace_back([this] { Work(); });
     return true;
 }
@@ -431,6 +431,7 @@ void Encoder::EncodeChunk(Chunk& chunk) {
 }
 
 void Encoder::Work() {
+    if (settings_.background) YieldCpu();
     for (;;) {
         std::shared_ptr<Chunk> chunk;
         {

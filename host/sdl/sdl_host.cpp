@@ -152,6 +152,9 @@ void SdlHost::ToggleCapture() {
     settings.squarePixels = options_.squarePixels;
     settings.cone = options_.speaker == SpeakerModel::Cone;
     settings.volume = options_.mute ? 0 : options_.volume;
+    // Real time needs one encoder; a second gives room on a busy machine.
+    settings.encoders = 2;
+    settings.background = true;
     capture_ = std::make_unique<CaptureThread>(settings, divisor_);
     std::fprintf(stderr, "soruk: capturing to %s (F10 stops)\n", settings.video.c_str());
 }
