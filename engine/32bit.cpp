@@ -25,7 +25,9 @@ void SetPalReg(std::int32_t Index, std::uint8_t Red, std::uint8_t Green, std::ui
     pc::int86(0x10, &r, &r);
 }
 
-std::uint8_t* VideoAddress() { return pc::VideoMemory(); }
+std::uint8_t* VideoAddress() {
+    return pc::VideoMemory();
+}
 
 void SetCursorPosition(std::int16_t Row, std::int16_t Column) {
     pc::REGS r{};
@@ -72,8 +74,7 @@ void WaitVerticalRetraceStart() {
 void ComputeFadeStep(const Palette* Pal1, const Palette* Pal2, Palette* FPal, std::int32_t TStep, std::int32_t Step) {
     for (int Index = 0; Index < 256; ++Index) {
         const std::int32_t RDelta = (static_cast<std::int32_t>(Pal2->Red[Index]) - Pal1->Red[Index]) * Step / TStep;
-        const std::int32_t GDelta =
-            (static_cast<std::int32_t>(Pal2->Green[Index]) - Pal1->Green[Index]) * Step / TStep;
+        const std::int32_t GDelta = (static_cast<std::int32_t>(Pal2->Green[Index]) - Pal1->Green[Index]) * Step / TStep;
         const std::int32_t BDelta = (static_cast<std::int32_t>(Pal2->Blue[Index]) - Pal1->Blue[Index]) * Step / TStep;
         FPal->Red[Index] = static_cast<std::uint8_t>(Pal1->Red[Index] + RDelta);
         FPal->Green[Index] = static_cast<std::uint8_t>(Pal1->Green[Index] + GDelta);

@@ -62,7 +62,9 @@ bool IsNameKey(int ch) {
     return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == ' ';
 }
 
-int ToUpper(int ch) { return (ch >= 'a' && ch <= 'z') ? ch - 'a' + 'A' : ch; }
+int ToUpper(int ch) {
+    return (ch >= 'a' && ch <= 'z') ? ch - 'a' + 'A' : ch;
+}
 
 constexpr int kBackspace = 8;
 constexpr int kEnter = 13;

@@ -99,10 +99,9 @@ void ImageBase::DisplayOpaque(Point2D Pos, std::uint8_t* Bufr) const {
     if (Image == nullptr) {
         return;
     }
-    WalkRows(Image, Width, Height, OriginX, OriginY, Pos, Bufr,
-             [](std::uint8_t* Target, const std::uint8_t* From, std::uint32_t Count) {
-                 std::memcpy(Target, From, Count);
-             });
+    WalkRows(
+        Image, Width, Height, OriginX, OriginY, Pos, Bufr,
+        [](std::uint8_t* Target, const std::uint8_t* From, std::uint32_t Count) { std::memcpy(Target, From, Count); });
 }
 
 // One nearest-colour search per palette entry, then one lookup per pixel.

@@ -58,4 +58,6 @@ int GetTrueKeyState(int ScanCode) {
     return KeyStateArray[ScanCode];
 }
 
-int IsButtonState() { return KeyboardStateFlag; }
+int IsButtonState() {
+    return KeyboardStateFlag;
+}

@@ -12,9 +12,10 @@ namespace host {
 
 std::optional<Options> ParseOptions(int argc, char** argv, int& status) {
     Options o;
-    CLI::App app{"SORUK - an archery arcade game for the VGA.\n"
-                 "Left/Right move the archer, Space shoots, S turns the sound on and off, Esc quits.",
-                 "soruk"};
+    CLI::App app{
+        "SORUK - an archery arcade game for the VGA.\n"
+        "Left/Right move the archer, Space shoots, S turns the sound on and off, Esc quits.",
+        "soruk"};
     app.set_version_flag("--version", std::string("soruk ") + SORUK_VERSION);
     app.add_flag("--fullscreen", o.fullscreen, "Start in desktop fullscreen (Alt+Enter toggles)");
     app.add_option("--scale", o.scale, "Window of N x 320 by N x 240 pixels (default 960 x 720)")
@@ -25,8 +26,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, int& status) {
     std::string speaker = "cone";
     app.add_option("--speaker", speaker, "Speaker sound: cone (a small speaker's response, default) or raw")
         ->check(CLI::IsMember({"cone", "raw"}));
-    app.add_option("--record", o.record,
-                   "Write the keys played as an input script, with checks of the game's state");
+    app.add_option("--record", o.record, "Write the keys played as an input script, with checks of the game's state");
     app.add_option("--input", o.input, "Play the keys of an input script");
     auto* headless = app.add_flag("--headless", o.headless, "No window and no sound; needs --input");
     app.add_option("--trace", o.trace, "Headless: write one JSON line per frame")->needs(headless);

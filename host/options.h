@@ -35,7 +35,7 @@ inline constexpr int kExitUsage = 2;
 inline constexpr int kExitAssertion = 3;
 inline constexpr int kExitScriptEnded = 4;
 inline constexpr int kExitMaxRetraces = 5;
-inline constexpr int kExitDiffers = 6;      // a replay's check found another game
+inline constexpr int kExitDiffers = 6;        // a replay's check found another game
 inline constexpr int kExitCaptureFailed = 7;  // the video or sound could not be written
 
 // Parses argv. Returns the options, or nothing with status set when the

@@ -58,9 +58,12 @@ bool ParseLine(std::string_view line, Command& cmd, std::string& why) {
         return true;
     }
     if (word == "until") {
-        if (rest == "getch") cmd.kind = Command::UntilGetch;
-        else if (rest == "play") cmd.kind = Command::UntilPlay;
-        else if (rest == "normal") cmd.kind = Command::UntilNormal;
+        if (rest == "getch")
+            cmd.kind = Command::UntilGetch;
+        else if (rest == "play")
+            cmd.kind = Command::UntilPlay;
+        else if (rest == "normal")
+            cmd.kind = Command::UntilNormal;
         else {
             why = "until takes getch, play or normal";
             return false;
@@ -74,8 +77,8 @@ bool ParseLine(std::string_view line, Command& cmd, std::string& why) {
         const std::string_view hash = gap == std::string_view::npos ? std::string_view() : Trim(rest.substr(gap));
         const auto [e1, c1] = std::from_chars(when.data(), when.data() + when.size(), cmd.count);
         const auto [e2, c2] = std::from_chars(hash.data(), hash.data() + hash.size(), cmd.hash, 16);
-        if (when.empty() || c1 != std::errc() || e1 != when.data() + when.size() || hash.empty() ||
-            hash.size() > 16 || c2 != std::errc() || e2 != hash.data() + hash.size()) {
+        if (when.empty() || c1 != std::errc() || e1 != when.data() + when.size() || hash.empty() || hash.size() > 16 ||
+            c2 != std::errc() || e2 != hash.data() + hash.size()) {
             why = "check needs a retrace and a hash of up to 16 hex digits";
             return false;
         }
@@ -139,7 +142,9 @@ bool LoadScript(const std::string& path, Script& script, std::string& error) {
 
 ScriptPlayer::ScriptPlayer(Script script) : script_(std::move(script)), checks_(script_.Checks()) {}
 
-bool ScriptPlayer::Finished() const { return next_ >= script_.commands.size() && !upPending_; }
+bool ScriptPlayer::Finished() const {
+    return next_ >= script_.commands.size() && !upPending_;
+}
 
 std::string ScriptPlayer::Unreached() const {
     if (!difference_.empty()) return {};

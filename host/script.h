@@ -62,7 +62,7 @@ private:
     bool waiting_ = false;
     bool upPending_ = false;  // a tap's key comes up at the next retrace start
     KeyCode upKey_{};
-    std::size_t typed_ = 0;  // characters of a type command already tapped
+    std::size_t typed_ = 0;         // characters of a type command already tapped
     std::uint64_t tapRetrace_ = 0;  // retrace at which the tapped key went down
     bool started_ = false;
     std::uint64_t firstRetrace_ = 0;  // of the first poll point: checks count from it

@@ -117,8 +117,7 @@ void SpeakerSynth::AddStep(double at, double delta) {
     const auto& a = kernel[p];
     const auto& b = kernel[p + 1];
     const auto start = static_cast<std::int64_t>(first);
-    for (int j = 0; j < kTaps; ++j)
-        pending_[(start + j) & (kRing - 1)] += delta * (a[j] + t * (b[j] - a[j]));
+    for (int j = 0; j < kTaps; ++j) pending_[(start + j) & (kRing - 1)] += delta * (a[j] + t * (b[j] - a[j]));
     settled_ = start + kTaps;
 }
 

@@ -76,12 +76,12 @@ private:
     Biquad lowPass_;
 
     std::uint32_t divisor_ = 0;
-    bool audible_ = false;  // on and below the highest tone
-    double level_ = 0;      // the ideal wave's level now: -1, 0 or 1
-    double halfPeriod_ = 0; // in samples
-    double nextEdge_ = 0;   // absolute sample time of the next flip
-    std::int64_t now_ = 0;  // absolute index of the next sample to render
-    double integral_ = 0;   // running sum of the band-limited impulses
+    bool audible_ = false;      // on and below the highest tone
+    double level_ = 0;          // the ideal wave's level now: -1, 0 or 1
+    double halfPeriod_ = 0;     // in samples
+    double nextEdge_ = 0;       // absolute sample time of the next flip
+    std::int64_t now_ = 0;      // absolute index of the next sample to render
+    double integral_ = 0;       // running sum of the band-limited impulses
     std::int64_t settled_ = 0;  // the first sample after the last step's tail
     std::array<double, kRing> pending_{};
 };

@@ -54,7 +54,9 @@ void AdvanceTo(std::int64_t target) {
     }
 }
 
-bool InRetrace() { return retraces > 0 && now < RetraceStartNs(retraces) + kSyncNs; }
+bool InRetrace() {
+    return retraces > 0 && now < RetraceStartNs(retraces) + kSyncNs;
+}
 }  // namespace
 
 std::int64_t RetraceStartNs(std::uint64_t k) {
@@ -64,8 +66,12 @@ std::int64_t RetraceStartNs(std::uint64_t k) {
     return static_cast<std::int64_t>((k / d) * n + (k % d) * n / d);
 }
 
-std::int64_t Now() { return now; }
-std::uint64_t RetraceCount() { return retraces; }
+std::int64_t Now() {
+    return now;
+}
+std::uint64_t RetraceCount() {
+    return retraces;
+}
 
 std::int32_t clock() {
     // floor(t x 1 193 182 / 65 536) in whole seconds and the rest, free of overflow.
@@ -75,9 +81,13 @@ std::int32_t clock() {
     return static_cast<std::int32_t>(scaled / 65536);
 }
 
-void sleep(unsigned seconds) { AdvanceTo(now + static_cast<std::int64_t>(seconds) * 1000000000); }
+void sleep(unsigned seconds) {
+    AdvanceTo(now + static_cast<std::int64_t>(seconds) * 1000000000);
+}
 
-void RunToNextRetrace() { AdvanceTo(RetraceStartNs(retraces + 1)); }
+void RunToNextRetrace() {
+    AdvanceTo(RetraceStartNs(retraces + 1));
+}
 
 namespace detail {
 

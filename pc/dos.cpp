@@ -92,8 +92,12 @@ void farfree(void* block) {
     std::free(block);
 }
 
-void FailAllocation(std::uint64_t nth) { failAt = nth; }
-std::uint64_t LiveAllocations() { return live; }
+void FailAllocation(std::uint64_t nth) {
+    failAt = nth;
+}
+std::uint64_t LiveAllocations() {
+    return live;
+}
 
 std::string HostPath(const char* dosName) {
     std::vector<std::string> parts;
@@ -138,7 +142,9 @@ int rand() {
     return static_cast<int>((randNext / 65536u) % 32768u);
 }
 
-void setmem(void* dest, unsigned length, char value) { std::memset(dest, value, length); }
+void setmem(void* dest, unsigned length, char value) {
+    std::memset(dest, value, length);
+}
 
 namespace {
 template <typename T>
@@ -165,8 +171,12 @@ char* ToText(T value, char* string, int radix) {
 }
 }  // namespace
 
-char* itoa(int value, char* string, int radix) { return ToText(value, string, radix); }
-char* ltoa(long value, char* string, int radix) { return ToText(value, string, radix); }
+char* itoa(int value, char* string, int radix) {
+    return ToText(value, string, radix);
+}
+char* ltoa(long value, char* string, int radix) {
+    return ToText(value, string, radix);
+}
 
 namespace detail {
 void ResetDos() {

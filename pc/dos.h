@@ -46,5 +46,4 @@ char* ltoa(long value, char* string, int radix);
 }  // namespace pc
 
 // Engine assertion with the original module's file string and line number.
-#define PC_ASSERT(expression, file, line) \
-    ((expression) ? (void)0 : ::pc::AssertionFailed(#expression, file, line))
+#define PC_ASSERT(expression, file, line) ((expression) ? (void)0 : ::pc::AssertionFailed(#expression, file, line))

@@ -25,14 +25,14 @@ int secondByte = -1;  // the scan code getch gives after the 0 of an extended ke
 bool waitingInGetch = false;
 
 // US layout, scan codes 00h to 39h: plain and shifted characters; 0 = none.
-constexpr char kPlain[0x3A] = {
-    0,   27,  '1', '2', '3', '4', '5', '6', '7',  '8', '9', '0',  '-', '=', 8,   9,   'q', 'w', 'e', 'r',
-    't', 'y', 'u', 'i', 'o', 'p', '[', ']', 13,   0,   'a', 's',  'd', 'f', 'g', 'h', 'j', 'k', 'l', ';',
-    '\'', '`', 0,  '\\', 'z', 'x', 'c', 'v', 'b', 'n', 'm', ',', '.', '/', 0,   '*', 0,   ' '};
-constexpr char kShifted[0x3A] = {
-    0,   27,  '!', '@', '#', '$', '%', '^', '&', '*', '(', ')', '_', '+', 8,   9,   'Q', 'W', 'E', 'R',
-    'T', 'Y', 'U', 'I', 'O', 'P', '{', '}', 13,  0,   'A', 'S', 'D', 'F', 'G', 'H', 'J', 'K', 'L', ':',
-    '"', '~', 0,   '|', 'Z', 'X', 'C', 'V', 'B', 'N', 'M', '<', '>', '?', 0,   '*', 0,   ' '};
+constexpr char kPlain[0x3A] = {0,   27,  '1', '2', '3', '4', '5', '6', '7', '8', '9',  '0', '-', '=',  8,
+                               9,   'q', 'w', 'e', 'r', 't', 'y', 'u', 'i', 'o', 'p',  '[', ']', 13,   0,
+                               'a', 's', 'd', 'f', 'g', 'h', 'j', 'k', 'l', ';', '\'', '`', 0,   '\\', 'z',
+                               'x', 'c', 'v', 'b', 'n', 'm', ',', '.', '/', 0,   '*',  0,   ' '};
+constexpr char kShifted[0x3A] = {0,   27,  '!', '@', '#', '$', '%', '^', '&', '*', '(', ')', '_', '+', 8,
+                                 9,   'Q', 'W', 'E', 'R', 'T', 'Y', 'U', 'I', 'O', 'P', '{', '}', 13,  0,
+                                 'A', 'S', 'D', 'F', 'G', 'H', 'J', 'K', 'L', ':', '"', '~', 0,   '|', 'Z',
+                                 'X', 'C', 'V', 'B', 'N', 'M', '<', '>', '?', 0,   '*', 0,   ' '};
 
 void Put(std::uint8_t scan, std::uint8_t character) {
     if (buffer.size() < kBufferKeys) buffer.push_back(static_cast<std::uint16_t>(scan << 8 | character));
@@ -96,8 +96,12 @@ void Raise(std::uint8_t byte) {
 
 }  // namespace
 
-InterruptHandler getvect(int vector) { return vectors[vector & 0xFF]; }
-void setvect(int vector, InterruptHandler handler) { vectors[vector & 0xFF] = handler; }
+InterruptHandler getvect(int vector) {
+    return vectors[vector & 0xFF];
+}
+void setvect(int vector, InterruptHandler handler) {
+    vectors[vector & 0xFF] = handler;
+}
 
 void SystemKeyboardHandler() {
     Translate(inp(0x60));
@@ -117,9 +121,13 @@ void KeyboardInterrupt(std::uint8_t scanCode) {
     Raise(scanCode);
 }
 
-bool ProgramOwnsKeyboard() { return vectors[9] != &SystemKeyboardHandler; }
+bool ProgramOwnsKeyboard() {
+    return vectors[9] != &SystemKeyboardHandler;
+}
 
-int kbhit() { return (secondByte >= 0 || !buffer.empty()) ? 1 : 0; }
+int kbhit() {
+    return (secondByte >= 0 || !buffer.empty()) ? 1 : 0;
+}
 
 int getch() {
     if (secondByte >= 0) {
@@ -163,9 +171,13 @@ void ResetKeyboard() {
     enable();
 }
 
-std::uint8_t KeyboardData() { return port60; }
+std::uint8_t KeyboardData() {
+    return port60;
+}
 
-bool WaitingForKey() { return waitingInGetch && buffer.empty() && secondByte < 0; }
+bool WaitingForKey() {
+    return waitingInGetch && buffer.empty() && secondByte < 0;
+}
 
 void HandlePoll(int request, const std::vector<std::uint8_t>& scanCodes) {
     for (std::uint8_t b : scanCodes) KeyboardInterrupt(b);

@@ -37,8 +37,14 @@ void outp(std::uint16_t port, std::uint8_t value) {
     }
 }
 
-void disable() { interruptsEnabled = false; }
-void enable() { interruptsEnabled = true; }
-bool InterruptsEnabled() { return interruptsEnabled; }
+void disable() {
+    interruptsEnabled = false;
+}
+void enable() {
+    interruptsEnabled = true;
+}
+bool InterruptsEnabled() {
+    return interruptsEnabled;
+}
 
 }  // namespace pc

@@ -29,28 +29,25 @@ constexpr int kTextRows = 25;
 constexpr std::array<std::uint8_t, host::kDacBytes> MakeDefaultPalette() {
     std::array<std::uint8_t, host::kDacBytes> p{};
     constexpr std::uint8_t ega[16][3] = {
-        {0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},  {42, 0, 0},   {42, 0, 42},
-        {42, 21, 0},  {42, 42, 42}, {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
-        {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
+        {0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},  {42, 0, 0},   {42, 0, 42},  {42, 21, 0},  {42, 42, 42},
+        {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63}, {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
     constexpr std::uint8_t grey[16] = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
     // Five levels from the ring's floor to its peak, per intensity and saturation.
-    constexpr std::uint8_t steps[9][5] = {
-        {0, 16, 31, 47, 63},  {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63},
-        {0, 7, 14, 21, 28},   {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
-        {0, 4, 8, 12, 16},    {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16}};
+    constexpr std::uint8_t steps[9][5] = {{0, 16, 31, 47, 63}, {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63},
+                                          {0, 7, 14, 21, 28},  {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
+                                          {0, 4, 8, 12, 16},   {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16}};
     // The ring blue, magenta, red, yellow, green, cyan as indices into steps.
-    constexpr std::uint8_t ring[24][3] = {
-        {0, 0, 4}, {1, 0, 4}, {2, 0, 4}, {3, 0, 4}, {4, 0, 4}, {4, 0, 3}, {4, 0, 2}, {4, 0, 1},
-        {4, 0, 0}, {4, 1, 0}, {4, 2, 0}, {4, 3, 0}, {4, 4, 0}, {3, 4, 0}, {2, 4, 0}, {1, 4, 0},
-        {0, 4, 0}, {0, 4, 1}, {0, 4, 2}, {0, 4, 3}, {0, 4, 4}, {0, 3, 4}, {0, 2, 4}, {0, 1, 4}};
+    constexpr std::uint8_t ring[24][3] = {{0, 0, 4}, {1, 0, 4}, {2, 0, 4}, {3, 0, 4}, {4, 0, 4}, {4, 0, 3},
+                                          {4, 0, 2}, {4, 0, 1}, {4, 0, 0}, {4, 1, 0}, {4, 2, 0}, {4, 3, 0},
+                                          {4, 4, 0}, {3, 4, 0}, {2, 4, 0}, {1, 4, 0}, {0, 4, 0}, {0, 4, 1},
+                                          {0, 4, 2}, {0, 4, 3}, {0, 4, 4}, {0, 3, 4}, {0, 2, 4}, {0, 1, 4}};
     for (int i = 0; i < 16; ++i)
         for (int c = 0; c < 3; ++c) p[static_cast<std::size_t>(i * 3 + c)] = ega[i][c];
     for (int i = 0; i < 16; ++i)
         for (int c = 0; c < 3; ++c) p[static_cast<std::size_t>((16 + i) * 3 + c)] = grey[i];
     for (int g = 0; g < 9; ++g)
         for (int h = 0; h < 24; ++h)
-            for (int c = 0; c < 3; ++c)
-                p[static_cast<std::size_t>((32 + g * 24 + h) * 3 + c)] = steps[g][ring[h][c]];
+            for (int c = 0; c < 3; ++c) p[static_cast<std::size_t>((32 + g * 24 + h) * 3 + c)] = steps[g][ring[h][c]];
     return p;
 }
 constexpr std::array<std::uint8_t, host::kDacBytes> kDefaultPalette = MakeDefaultPalette();
@@ -82,12 +79,24 @@ void WriteCharacter(std::uint8_t ch, std::uint8_t colour, int copies) {
 
 }  // namespace
 
-std::uint8_t* VideoMemory() { return vram; }
-const std::uint8_t* Dac() { return dac; }
-int VideoMode() { return mode; }
-const std::uint8_t* DefaultPalette() { return kDefaultPalette.data(); }
-int CursorRow() { return cursorRow; }
-int CursorColumn() { return cursorColumn; }
+std::uint8_t* VideoMemory() {
+    return vram;
+}
+const std::uint8_t* Dac() {
+    return dac;
+}
+int VideoMode() {
+    return mode;
+}
+const std::uint8_t* DefaultPalette() {
+    return kDefaultPalette.data();
+}
+int CursorRow() {
+    return cursorRow;
+}
+int CursorColumn() {
+    return cursorColumn;
+}
 
 void int86(int intno, REGS* in, REGS* out) {
     REGS r = *in;
@@ -128,7 +137,9 @@ void ResetVga() {
     std::memcpy(dac, kDefaultPalette.data(), sizeof dac);
 }
 
-host::Screen CurrentScreen() { return host::Screen{vram, dac, mode}; }
+host::Screen CurrentScreen() {
+    return host::Screen{vram, dac, mode};
+}
 
 void DacWriteIndex(std::uint8_t index) {
     dacIndex = index;

@@ -3,7 +3,7 @@
 set -euo pipefail
 play=(g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev libcli11-dev libavcodec-dev libavformat-dev libavutil-dev)
 test=("${play[@]}" libgtest-dev libbenchmark-dev libsdl2-image-dev xvfb xauth xdotool x11-apps imagemagick sox
-      clang-14 libclang-rt-14-dev ffmpeg)
+      clang-14 libclang-rt-14-dev clang-format-14 ffmpeg)
 case "${1:-play}" in
   play) wanted=("${play[@]}") ;;
   test) wanted=("${test[@]}") ;;

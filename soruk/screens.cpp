@@ -18,12 +18,18 @@ void WaitForKey() {
 
 const char* BriefingFile(std::uint16_t lvl) {
     switch (lvl) {
-        case 1: return "IMAGES\\BRIEF1.PCX";
-        case 2: return "IMAGES\\BRIEF2.PCX";
-        case 3: return "IMAGES\\BRIEF3.PCX";
-        case 4: return "IMAGES\\BRIEF4.PCX";
-        case 5: return "IMAGES\\BRIEF1.PCX";  // level 5 shows the first briefing again
-        default: return nullptr;
+        case 1:
+            return "IMAGES\\BRIEF1.PCX";
+        case 2:
+            return "IMAGES\\BRIEF2.PCX";
+        case 3:
+            return "IMAGES\\BRIEF3.PCX";
+        case 4:
+            return "IMAGES\\BRIEF4.PCX";
+        case 5:
+            return "IMAGES\\BRIEF1.PCX";  // level 5 shows the first briefing again
+        default:
+            return nullptr;
     }
 }
 

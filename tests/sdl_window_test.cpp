@@ -16,7 +16,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool Installed(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
+bool Installed(const char* tool) {
+    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
 
 struct Rgb {
     int width = 0, height = 0;
@@ -128,8 +130,11 @@ TEST(SdlWindow, GamePlaysInARealWindow) {
     // with the sound beside; the key itself never reached the game.
     EXPECT_NE(err.find("saved soruk-0001.mp4"), std::string::npos) << err;
     const std::string probe = dir + "/probe.txt";
-    ASSERT_EQ(0, std::system(("ffprobe -v error -count_frames -show_entries stream=codec_name,r_frame_rate,nb_read_frames "
-                              "-of default=nw=1 '" + dir + "/soruk-0001.mp4' >'" + probe + "' 2>&1").c_str()));
+    ASSERT_EQ(0,
+              std::system(("ffprobe -v error -count_frames -show_entries stream=codec_name,r_frame_rate,nb_read_frames "
+                           "-of default=nw=1 '" +
+                           dir + "/soruk-0001.mp4' >'" + probe + "' 2>&1")
+                              .c_str()));
     const std::string streams = soruk_test::ReadFile(probe);
     EXPECT_NE(streams.find("codec_name=h264\nr_frame_rate=125875/1796\nnb_read_frames="), std::string::npos) << streams;
     EXPECT_NE(streams.find("codec_name=aac"), std::string::npos) << streams;

@@ -24,12 +24,18 @@ using namespace soruk_test;
 namespace {
 
 // Script pieces. Each picture screen waits for a key once it is fully shown.
-std::string AnyKey() { return "until getch\ntap space\n"; }
-std::string PassWithEquals() { return "until play\nwait 5\ntap equals\n"; }
+std::string AnyKey() {
+    return "until getch\ntap space\n";
+}
+std::string PassWithEquals() {
+    return "until play\nwait 5\ntap equals\n";
+}
 std::string Name(const std::string& text) {
     return "until getch\n" + (text.empty() ? std::string() : "type " + text + "\n") + "tap enter\n";
 }
-std::string QuitLevel() { return "until play\nwait 5\ntap esc\n"; }
+std::string QuitLevel() {
+    return "until play\nwait 5\ntap esc\n";
+}
 
 // Levels in the order the trace shows them starting (a frame numbered 1).
 std::vector<long> LevelsStarted(const RunResult& r) {
@@ -161,7 +167,8 @@ TEST(WholeGame, LevelNotPassedIsBriefedAgainWithoutATable) {
 
 TEST(WholeGame, EscWithThePassMarkReachedStillOffersTheTable) {
     // Equals and Esc read in the same frame: 3500 points and the game ends.
-    const RunResult r = RunGame(AnyKey() + AnyKey() + "until play\nwait 5\ndown equals\ndown esc\nwait 1\nup esc\nup equals\n" + Name("QUIT"));
+    const RunResult r = RunGame(
+        AnyKey() + AnyKey() + "until play\nwait 5\ndown equals\ndown esc\nwait 1\nup esc\nup equals\n" + Name("QUIT"));
     ASSERT_EQ(0, r.status) << r.err;
     EXPECT_EQ((std::vector<long>{1}), LevelsStarted(r));
     EXPECT_EQ(0, TraceInt(r.trace.back(), "IsGame"));
@@ -211,8 +218,9 @@ TEST(WholeGame, FullTableRefusesTheScoreAndTheGameGoesOn) {
 
 TEST(WholeGame, NameEntryEndToEnd) {
     // Backspace takes back a character; Enter first leaves the name empty.
-    const RunResult r = RunGame(AnyKey() + AnyKey() + PassWithEquals() + "until getch\ntype ab\ntap backspace\ntype c\ntap enter\n" +
-                                AnyKey() + PassWithEquals() + Name("") + AnyKey() + QuitLevel());
+    const RunResult r =
+        RunGame(AnyKey() + AnyKey() + PassWithEquals() + "until getch\ntype ab\ntap backspace\ntype c\ntap enter\n" +
+                AnyKey() + PassWithEquals() + Name("") + AnyKey() + QuitLevel());
     ASSERT_EQ(0, r.status) << r.err;
     EXPECT_EQ(Record(1, {{"AC", 3500}}) + Record(2, {{"", 3500}}), ReadFile(r.workdir + "/SORUK.SCR"));
 }
@@ -222,7 +230,9 @@ TEST(WholeGame, NameEntryEndToEnd) {
 // Passing level 1 with no table shown: had a table come up, the space meant
 // for the second briefing would be typed into it and the script would end
 // with the game still waiting for a key.
-std::string PassWithoutTable() { return AnyKey() + AnyKey() + PassWithEquals() + AnyKey() + QuitLevel(); }
+std::string PassWithoutTable() {
+    return AnyKey() + AnyKey() + PassWithEquals() + AnyKey() + QuitLevel();
+}
 
 TEST(WholeGame, ReadOnlyScoreFileLeavesTheGameRunning) {
     const std::string dir = TempDir();
@@ -244,7 +254,8 @@ TEST(WholeGame, ReadOnlyScoreFileLeavesTheGameRunning) {
 TEST(WholeGame, UnwritableCurrentDirectoryLeavesTheGameRunning) {
     const std::string dir = TempDir();
     // The runner's own files exist before the directory is closed.
-    for (const char* f : {"input.script", "trace.jsonl", "stdout.txt", "stderr.txt"}) std::ofstream(dir + "/" + f) << "";
+    for (const char* f : {"input.script", "trace.jsonl", "stdout.txt", "stderr.txt"})
+        std::ofstream(dir + "/" + f) << "";
     {
         ReadOnly guard(dir);
         if (!guard.ok()) GTEST_SKIP() << "cannot make a directory read-only here";

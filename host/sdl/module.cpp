@@ -2,6 +2,6 @@
 #include "host/sdl/sdl_host.h"
 
 extern "C" __attribute__((visibility("default"))) host::Host* SorukMakeSdlHost(const host::Options* options,
-                                                                              int* status) {
+                                                                               int* status) {
     return host::MakeSdlHost(*options, *status).release();
 }

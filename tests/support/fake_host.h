@@ -60,9 +60,9 @@ public:
     std::vector<std::vector<std::uint8_t>> waitScreens;  // video memory at each of those waits
     std::vector<std::vector<std::uint8_t>> waitDacs;     // and the DAC
 
-    bool keepDacs = false;                                          // the DAC at each retrace start:
+    bool keepDacs = false;                                         // the DAC at each retrace start:
     std::map<std::uint64_t, std::array<std::uint8_t, 768>> dacAt;  // by retrace
-    bool keepShownDacs = false;                                     // into log->shownDacs
+    bool keepShownDacs = false;                                    // into log->shownDacs
 
     bool tracing = false;
     std::vector<std::string> lines;  // the trace

@@ -37,16 +37,15 @@ inline constexpr std::uint8_t kScreen = 40;
 inline const std::map<std::string, Picture>& Pictures() {
     static const std::map<std::string, Picture> pictures = [] {
         std::map<std::string, Picture> p = {
-            {"INTRO.PCX", {16, 8, kScreen}},   {"BRIEF1.PCX", {16, 8, kScreen}},
-            {"BRIEF2.PCX", {16, 8, kScreen}},  {"BRIEF3.PCX", {16, 8, kScreen}},
-            {"BRIEF4.PCX", {16, 8, kScreen}},  {"BOW_1.PCX", {20, 30, kBow1}},
-            {"BOW_2.PCX", {20, 30, kBow2}},    {"TARGET.PCX", {25, 15, kTarget}},
-            {"POSTARG.PCX", {25, 15, kBonus}}, {"NEGTARG.PCX", {25, 15, kPenalty}},
-            {"FROG.PCX", {21, 13, kFrog}},     {"ARROW.PCX", {5, 10, kArrow}},
+            {"INTRO.PCX", {16, 8, kScreen}},    {"BRIEF1.PCX", {16, 8, kScreen}},
+            {"BRIEF2.PCX", {16, 8, kScreen}},   {"BRIEF3.PCX", {16, 8, kScreen}},
+            {"BRIEF4.PCX", {16, 8, kScreen}},   {"BOW_1.PCX", {20, 30, kBow1}},
+            {"BOW_2.PCX", {20, 30, kBow2}},     {"TARGET.PCX", {25, 15, kTarget}},
+            {"POSTARG.PCX", {25, 15, kBonus}},  {"NEGTARG.PCX", {25, 15, kPenalty}},
+            {"FROG.PCX", {21, 13, kFrog}},      {"ARROW.PCX", {5, 10, kArrow}},
             {"STATUS.PCX", {320, 30, kStatus}}, {"EXPLODE.PCX", {21, 15, kExplosion}},
         };
-        for (int d = 0; d < 10; ++d)
-            p[std::to_string(d) + ".PCX"] = {8, 10, static_cast<std::uint8_t>(kDigit + d)};
+        for (int d = 0; d < 10; ++d) p[std::to_string(d) + ".PCX"] = {8, 10, static_cast<std::uint8_t>(kDigit + d)};
         return p;
     }();
     return pictures;

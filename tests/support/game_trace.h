@@ -63,7 +63,9 @@ inline SpriteRow TraceSprite(const std::string& line, const std::string& field, 
     return s;
 }
 
-inline long Field(const std::string& line, const std::string& name) { return soruk_test::TraceInt(line, name); }
+inline long Field(const std::string& line, const std::string& name) {
+    return soruk_test::TraceInt(line, name);
+}
 
 // The trace lines of one level, in order (a level played again shows up as
 // a second run starting at frame 1; run counts those, from 0).

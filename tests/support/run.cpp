@@ -16,8 +16,8 @@ namespace soruk_test {
 
 std::string TempDir() {
     static std::atomic<int> counter{0};
-    const fs::path base = fs::temp_directory_path() /
-                          ("soruk-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    const fs::path base =
+        fs::temp_directory_path() / ("soruk-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
     fs::remove_all(base);
     fs::create_directories(base);
     return base.string();
@@ -52,8 +52,7 @@ RunResult RunGame(const std::string& script, const RunOptions& options) {
     { std::ofstream(scriptPath) << script; }
     std::string cmd = "cd " + Quote(r.workdir) + " && env";
     for (const auto& e : options.env) cmd += " " + Quote(e);
-    cmd += " " + Quote(SORUK_BINARY) + " --headless --input " +
-                      Quote(scriptPath.string());
+    cmd += " " + Quote(SORUK_BINARY) + " --headless --input " + Quote(scriptPath.string());
     if (options.trace) cmd += " --trace " + Quote(tracePath.string());
     for (const auto& a : options.extraArgs) cmd += " " + Quote(a);
     cmd += " >" + Quote(outPath.string()) + " 2>" + Quote(errPath.string());

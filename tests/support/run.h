@@ -10,7 +10,7 @@ struct RunOptions {
     std::string workdir;                 // current directory of the run; empty: a fresh temporary one
     std::vector<std::string> extraArgs;  // added after --headless --input SCRIPT --trace FILE
     bool trace = true;
-    std::vector<std::string> env;        // NAME=value pairs for the run's environment
+    std::vector<std::string> env;  // NAME=value pairs for the run's environment
 };
 
 struct RunResult {

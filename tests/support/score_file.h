@@ -23,7 +23,8 @@ inline std::string Record(std::uint16_t marker, const std::vector<Entry>& entrie
         const std::string& n = entries[i].name;
         for (std::size_t c = 0; c < n.size() && c < 20; ++c) r[2 + 20 * i + c] = n[c];
         const auto v = static_cast<std::uint32_t>(entries[i].score);
-        for (int b = 0; b < 4; ++b) r[202 + 4 * i + static_cast<std::size_t>(b)] = static_cast<char>((v >> (8 * b)) & 0xFF);
+        for (int b = 0; b < 4; ++b)
+            r[202 + 4 * i + static_cast<std::size_t>(b)] = static_cast<char>((v >> (8 * b)) & 0xFF);
     }
     return r;
 }
@@ -42,7 +43,8 @@ inline std::string RecordName(const std::string& file, std::size_t index, std::s
 inline std::int32_t RecordScore(const std::string& file, std::size_t index, std::size_t i) {
     const auto* p = reinterpret_cast<const unsigned char*>(file.data() + index * kRecordBytes + 202 + 4 * i);
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-                                     (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24));
+                                     (static_cast<std::uint32_t>(p[2]) << 16) |
+                                     (static_cast<std::uint32_t>(p[3]) << 24));
 }
 
 }  // namespace soruk_test

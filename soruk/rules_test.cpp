@@ -18,8 +18,8 @@
 #include "pc/speaker.h"
 #include "pc/vga.h"
 #include "soruk/game.h"
-#include "tests/support/game_images.h"
 #include "tests/support/fake_host.h"
+#include "tests/support/game_images.h"
 #include "tests/support/run.h"
 
 using namespace soruk_test;
@@ -53,7 +53,9 @@ void ClearSprite(Sprite2D& s) {
     s.ColMap = nullptr;
 }
 
-std::uint8_t Pixel(int x, int y) { return ScrnBuf[y * 320 + x]; }
+std::uint8_t Pixel(int x, int y) {
+    return ScrnBuf[y * 320 + x];
+}
 
 class GameRules : public ::testing::Test {
 protected:
@@ -328,8 +330,8 @@ TEST_F(GameRules, TargetsBounceOffTheirLane) {
         std::int16_t endVy;
         char active;
     } cases[] = {
-        {100, 59, 7, 2, 107, 60, -2, 1},  {100, 11, -7, -2, 93, 10, 2, 1}, {100, 58, 7, 2, 107, 60, 2, 1},
-        {305, 59, 7, 2, 308, 60, 2, 0},   {14, 11, -7, -2, 12, 10, -2, 0},
+        {100, 59, 7, 2, 107, 60, -2, 1}, {100, 11, -7, -2, 93, 10, 2, 1}, {100, 58, 7, 2, 107, 60, 2, 1},
+        {305, 59, 7, 2, 308, 60, 2, 0},  {14, 11, -7, -2, 12, 10, -2, 0},
     };
     StartLevel(2);
     for (const auto& c : cases) {

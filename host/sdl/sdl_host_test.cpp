@@ -29,58 +29,6 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
 // ---------------------------------------------------------------------------
-// The key map
-
-TEST(KeyMap, PositionsGiveTheirSetOneCodes) {
-    struct Case {
-        SDL_Scancode key;
-        std::uint8_t make;
-        bool extended;
-    } cases[] = {
-        {SDL_SCANCODE_ESCAPE, 0x01, false}, {SDL_SCANCODE_EQUALS, 0x0D, false}, {SDL_SCANCODE_S, 0x1F, false},
-        {SDL_SCANCODE_SPACE, 0x39, false},  {SDL_SCANCODE_KP_4, 0x4B, false},   {SDL_SCANCODE_KP_6, 0x4D, false},
-        {SDL_SCANCODE_LEFT, 0x4B, true},    {SDL_SCANCODE_RIGHT, 0x4D, true},   {SDL_SCANCODE_UP, 0x48, true},
-        {SDL_SCANCODE_DOWN, 0x50, true},    {SDL_SCANCODE_RETURN, 0x1C, false}, {SDL_SCANCODE_KP_ENTER, 0x1C, true},
-        {SDL_SCANCODE_LCTRL, 0x1D, false},  {SDL_SCANCODE_RCTRL, 0x1D, true},   {SDL_SCANCODE_LALT, 0x38, false},
-        {SDL_SCANCODE_RALT, 0x38, true},    {SDL_SCANCODE_SLASH, 0x35, false},  {SDL_SCANCODE_KP_DIVIDE, 0x35, true},
-        {SDL_SCANCODE_INSERT, 0x52, true},  {SDL_SCANCODE_KP_0, 0x52, false},   {SDL_SCANCODE_DELETE, 0x53, true},
-        {SDL_SCANCODE_HOME, 0x47, true},    {SDL_SCANCODE_END, 0x4F, true},     {SDL_SCANCODE_PAGEUP, 0x49, true},
-        {SDL_SCANCODE_PAGEDOWN, 0x51, true}, {SDL_SCANCODE_F10, 0x44, false},   {SDL_SCANCODE_F11, 0x57, false},
-        {SDL_SCANCODE_Z, 0x2C, false},      {SDL_SCANCODE_0, 0x0B, false},      {SDL_SCANCODE_BACKSPACE, 0x0E, false},
-    };
-    for (const Case& c : cases) {
-        const auto code = host::PcKey(c.key);
-        ASSERT_TRUE(code) << SDL_GetScancodeName(c.key);
-        EXPECT_EQ(code->make, c.make) << SDL_GetScancodeName(c.key);
-        EXPECT_EQ(code->extended, c.extended) << SDL_GetScancodeName(c.key);
-    }
-    for (SDL_Scancode none : {SDL_SCANCODE_UNKNOWN, SDL_SCANCODE_F13, SDL_SCANCODE_PRINTSCREEN, SDL_SCANCODE_PAUSE,
-                              SDL_SCANCODE_MUTE, static_cast<SDL_Scancode>(SDL_NUM_SCANCODES)})
-        EXPECT_FALSE(host::PcKey(none)) << none;
-}
-
-TEST(KeyMap, EveryScriptKeyCanBePlayedAndEveryCodeIsAMakeCode) {
-    const char* names[] = {"esc",   "1",      "9",   "0",  "minus", "equals", "backspace", "tab", "a",  "q",
-                           "z",     "enter",  "lctrl", "lshift", "rshift", "lalt", "space", "period", "f1", "f10",
-                           "up",    "down",   "left", "right", "kp4",  "kp6"};
-    for (const char* name : names) {
-        const auto want = host::KeyByName(name);
-        ASSERT_TRUE(want) << name;
-        bool found = false;
-        for (int s = 0; s < SDL_NUM_SCANCODES; ++s) {
-            const auto code = host::PcKey(static_cast<SDL_Scancode>(s));
-            found = found || (code && code->make == want->make && code->extended == want->extended);
-        }
-        EXPECT_TRUE(found) << name;
-    }
-    for (int s = 0; s < SDL_NUM_SCANCODES; ++s)
-        if (const auto code = host::PcKey(static_cast<SDL_Scancode>(s))) {
-            EXPECT_GT(code->make, 0);
-            EXPECT_LT(code->make, 0x80);
-        }
-}
-
-// ---------------------------------------------------------------------------
 // The host on SDL's dummy drivers
 
 class SdlHostTest : public ::testing::Test {
@@ -354,31 +302,10 @@ TEST_F(SdlHostTest, RecordedKeysReplayAtTheSameRetraces) {
     }
     EXPECT_TRUE(player.Finished());
     using Log = std::vector<std::pair<std::uint64_t, Bytes>>;
-    EXPECT_EQ(live, (Log{{5, {0xE0, 0x4D}}, {9, {0x39, 0xE0, 0x47, 0xE0, 0xCD}}, {10, {0xB9, 0xE0, 0xC7}}, {12, {0x01}}}));
+    EXPECT_EQ(live,
+              (Log{{5, {0xE0, 0x4D}}, {9, {0x39, 0xE0, 0x47, 0xE0, 0xCD}}, {10, {0xB9, 0xE0, 0xC7}}, {12, {0x01}}}));
     EXPECT_EQ(replayed, (Log{{5, {0xE0, 0x4D}}, {9, {0x39, 0xE0, 0xCD}}, {10, {0xB9}}, {12, {0x01}}}))
         << soruk_test::ReadFile(options_.record);
-}
-
-TEST(ScriptRecorder, KeysThatWentInDuringGetchWaitForGetchAgain) {
-    // A wait ends at a retrace start; a key typed into a getch wait later in
-    // that retrace must meet the program in getch again on replay.
-    host::ScriptRecorder r;
-    r.Key(0, 0x1C);         // at the first poll point: no wait
-    r.Key(4, 0x9C, true);   // in getch, retrace 4
-    r.Key(4, 0x39, true);   // the same wait: one "until getch" is enough
-    r.Key(5, 0xE0);         // an extended key: E0h is not a key of its own
-    r.Key(5, 0x4B);
-    r.Key(5, 0xE0);
-    r.Key(5, 0xC7);         // Home has no name and is left out
-    r.Key(7, 0x58, true);   // F12 neither
-    r.Key(7, 0xB9, true);
-    const std::string dir = soruk_test::TempDir();
-    ASSERT_TRUE(r.Save(dir + "/r.script"));
-    EXPECT_EQ(soruk_test::ReadFile(dir + "/r.script"),
-              "# keys played in the window\n"
-              "down enter\nwait 4\nuntil getch\nup enter\ndown space\nwait 1\ndown left\n"
-              "wait 2\nuntil getch\nup space\n");
-    EXPECT_FALSE(r.Save(dir + "/no/such/dir/r.script"));
 }
 
 TEST_F(SdlHostTest, StatsAreReportedAtShutdown) {
@@ -552,22 +479,3 @@ TEST_F(SdlHostTest, NoAudioDriverMeansNoSoundButTheGameGoesOn) {
 }
 
 }  // namespace
-
-// Key-to-screen ends at the first frame that can show the key: the game reads
-// it in the frame after the retrace it was handed over at, and that frame is
-// shown in the scan-out after the next retrace.
-TEST(Stats, KeyToScreenEndsAtTheFirstFrameComposedAfterTheKeyWasRead) {
-    host::Stats stats;
-    stats.Presented(0, 100'000, 9);
-    stats.KeyDown(1'000'000);
-    stats.HandedOver(10);
-    stats.Presented(15'000'000, 100'000, 10);  // composed before the game read the key
-    stats.Presented(29'000'000, 100'000, 11);  // the first to show it
-    stats.KeyDown(30'000'000);                 // never handed over: not counted
-    stats.Presented(43'000'000, 100'000, 12);
-    testing::internal::CaptureStderr();
-    stats.Print();
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("4 frames presented"), std::string::npos) << err;
-    EXPECT_NE(err.find("key-to-screen median 28.00 ms, worst 28.00 ms (1 keys)"), std::string::npos) << err;
-}

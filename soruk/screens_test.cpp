@@ -34,7 +34,8 @@ using Dac = std::array<std::uint8_t, 768>;  // (red, green, blue) triples, 6-bit
 // A palette where every entry and component differs, offset by seed.
 Dac TestPalette(int seed) {
     Dac d{};
-    for (std::size_t i = 0; i < 768; ++i) d[i] = static_cast<std::uint8_t>((i * 7 + static_cast<std::size_t>(seed) * 13) % 64);
+    for (std::size_t i = 0; i < 768; ++i)
+        d[i] = static_cast<std::uint8_t>((i * 7 + static_cast<std::size_t>(seed) * 13) % 64);
     return d;
 }
 
@@ -60,7 +61,8 @@ void WritePcx(const std::string& path, int w, int h, const std::vector<std::uint
     }
     f.push_back(12);
     for (std::uint8_t level : pal) f.push_back(static_cast<std::uint8_t>(level * 4));
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(f.data()), static_cast<std::streamsize>(f.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(f.data()), static_cast<std::streamsize>(f.size()));
 }
 
 // The picture of briefing n: its number in every pixel, above a band of 200s.
@@ -254,9 +256,9 @@ TEST_F(ScreensTest, BriefShowsTheLevelsPictureAndRestoresThePalette) {
 // once it is fully shown ends the wait.
 TEST_F(ScreensTest, KeysPressedDuringTheFadeInDoNotCount) {
     const std::uint64_t start = pc::RetraceCount();
-    host_->early.push_back({start + 5, {0x1E, 0x9E}});                    // a
-    host_->early.push_back({start + 10, {0xE0, 0x4B, 0xE0, 0xCB}});       // left arrow: two bytes
-    host_->early.push_back({start + 20, {0x1C, 0x9C, 0x39, 0xB9}});       // Enter, Space
+    host_->early.push_back({start + 5, {0x1E, 0x9E}});               // a
+    host_->early.push_back({start + 10, {0xE0, 0x4B, 0xE0, 0xCB}});  // left arrow: two bytes
+    host_->early.push_back({start + 20, {0x1C, 0x9C, 0x39, 0xB9}});  // Enter, Space
     host_->Stroke("b");
     Brief();
     ASSERT_EQ(1u, host_->waitRetraces.size()) << "the program still waited for a key";
@@ -367,8 +369,7 @@ TEST_F(EndLevelTest, PassMarksDecideTheTableAndTheNextLevel) {
             if (pass) {
                 EXPECT_EQ(lvl + 1, Level);
                 ASSERT_EQ(3u, host_->waitRetraces.size()) << "P, the digit and Enter";
-                EXPECT_EQ(TestPalette(7), AsDac(host_->waitDacs[0]))
-                    << "the table is shown in the game palette";
+                EXPECT_EQ(TestPalette(7), AsDac(host_->waitDacs[0])) << "the table is shown in the game palette";
                 EXPECT_EQ(Record(lvl, {{"P" + std::to_string(lvl), marks[lvl - 1]}}), ReadFile("SORUK.SCR"));
             } else {
                 EXPECT_EQ(lvl, Level);

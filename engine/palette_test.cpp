@@ -12,8 +12,8 @@
 #include "pc/machine.h"
 #include "pc/ports.h"
 #include "pc/vga.h"
-#include "tests/support/fake_host.h"
 #include "tests/support/engine_files.h"
+#include "tests/support/fake_host.h"
 
 namespace {
 

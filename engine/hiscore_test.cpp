@@ -28,7 +28,9 @@ namespace {
 constexpr std::uint8_t kPaint = 0x55;
 
 // The record is packed: read its scores by value, never by reference.
-std::int32_t Score(const ScoreBoard& board, int i) { return board.Scores[i]; }
+std::int32_t Score(const ScoreBoard& board, int i) {
+    return board.Scores[i];
+}
 
 class HiScoreTest : public ::testing::Test {
 protected:
@@ -212,8 +214,10 @@ TEST_F(HiScoreTest, NameEntryKeys) {
         // second byte must not count as a letter.
         {"extended keys are read whole and ignored", {"left", "f7", "f1", "down", "enter"}, "", 6},
         {"Esc, punctuation and Tab do nothing", {"esc", "minus", "period", "tab", "equals", "enter"}, "", 6},
-        {"thirteen characters end the entry", {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n"},
-         "ABCDEFGHIJKLM", -1},
+        {"thirteen characters end the entry",
+         {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n"},
+         "ABCDEFGHIJKLM",
+         -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
