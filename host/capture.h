@@ -85,6 +85,8 @@ public:
 
     // Opens the files the settings name; false with error set if one cannot be.
     bool Open(const CaptureSettings& settings, std::string& error);
+    // A sink of the caller's own beside those (after Open).
+    void Attach(std::unique_ptr<MediaSink> sink) { sinks_.push_back(std::move(sink)); }
 
     // The picture of this period (retrace starts since power-on); the first
     // one starts the capture.
