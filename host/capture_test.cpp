@@ -12,7 +12,7 @@ namespace {
 
 struct Seen {
     std::vector<std::uint64_t> frames;
-    std::vector<int> firstPixel;     // vram[0] of each picture
+    std::vector<int> firstPixel;       // vram[0] of each picture
     std::vector<std::size_t> soundAt;  // samples received before each picture
     std::vector<float> sound;
     bool finished = false;
@@ -39,7 +39,8 @@ private:
 };
 
 std::size_t Samples(std::uint64_t from, std::uint64_t to) {
-    return static_cast<std::size_t>(host::SampleAt(host::PeriodStartNs(to)) - host::SampleAt(host::PeriodStartNs(from)));
+    return static_cast<std::size_t>(host::SampleAt(host::PeriodStartNs(to)) -
+                                    host::SampleAt(host::PeriodStartNs(from)));
 }
 
 TEST(Capture, SoundRunsToEachPictureAndItsChangesLandOnTheirSample) {
@@ -70,7 +71,8 @@ TEST(Capture, SoundRunsToEachPictureAndItsChangesLandOnTheirSample) {
     const auto stop = static_cast<std::size_t>(host::SampleAt(off) - host::SampleAt(host::PeriodStartNs(100)));
     double before = 0, after = 0;
     for (std::size_t i = stop - 400; i < stop; ++i) before = std::max(before, double(std::fabs(seen.sound[i])));
-    for (std::size_t i = stop + host::SpeakerSynth::kTaps; i < seen.sound.size(); ++i) after = std::max(after, double(std::fabs(seen.sound[i])));
+    for (std::size_t i = stop + host::SpeakerSynth::kTaps; i < seen.sound.size(); ++i)
+        after = std::max(after, double(std::fabs(seen.sound[i])));
     EXPECT_GT(before, 0.05);
     EXPECT_EQ(after, 0.0);
 }
