@@ -10,6 +10,12 @@
 
 namespace host {
 
+std::string UserDataDirectory(const char* xdgDataHome, const char* home) {
+    if (xdgDataHome != nullptr && xdgDataHome[0] == '/') return std::string(xdgDataHome) + "/soruk";
+    if (home != nullptr && home[0] != '\0') return std::string(home) + "/.local/share/soruk";
+    return {};
+}
+
 std::optional<Options> ParseOptions(int argc, char** argv, int& status) {
     Options o;
     CLI::App app{
@@ -43,6 +49,9 @@ std::optional<Options> ParseOptions(int argc, char** argv, int& status) {
         app.add_option("--verify", verify, "Headless: replay a recorded script as fast as possible and check it")
             ->needs(headless);
     app.add_flag("--stats", o.stats, "Print frame-pacing figures at exit");
+    app.add_flag("--user-scores", o.userScores,
+                 "Keep the score file in $XDG_DATA_HOME/soruk (default ~/.local/share/soruk) instead of the "
+                 "current directory");
     verifyOption->excludes(app.get_option("--input"));
 
     try {

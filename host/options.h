@@ -26,6 +26,7 @@ struct Options {
     int captureScale = 3;  // --capture-scale N
     bool verify = false;   // --verify FILE: input is FILE, its checks must all hold
     bool stats = false;
+    bool userScores = false;  // --user-scores: the score file in the player's data directory
 };
 
 // Exit statuses shared by the hosts.
@@ -37,6 +38,12 @@ inline constexpr int kExitScriptEnded = 4;
 inline constexpr int kExitMaxRetraces = 5;
 inline constexpr int kExitDiffers = 6;        // a replay's check found another game
 inline constexpr int kExitCaptureFailed = 7;  // the video or sound could not be written
+
+// The player's data directory for the game: $XDG_DATA_HOME/soruk, or
+// HOME/.local/share/soruk when XDG_DATA_HOME is unset, empty or relative
+// (which the base directory rules say to ignore). Empty when there is no
+// home either.
+std::string UserDataDirectory(const char* xdgDataHome, const char* home);
 
 // Parses argv. Returns the options, or nothing with status set when the
 // program must end now (help and version: 0; a bad option: 2, message printed).

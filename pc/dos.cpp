@@ -18,6 +18,9 @@ namespace fs = std::filesystem;
 #ifndef SORUK_DATADIR
 #define SORUK_DATADIR "/usr/local/share/soruk"
 #endif
+#ifndef SORUK_DATA_RELDIR
+#define SORUK_DATA_RELDIR "../share/soruk"
+#endif
 
 namespace pc {
 namespace {
@@ -25,6 +28,7 @@ namespace {
 std::uint64_t failAt = 0;  // allocations until the one that fails; 0 = none
 std::uint64_t live = 0;
 std::uint32_t randNext = 1;
+fs::path filesDir;  // where names other than IMAGES live; empty: the current directory
 
 // The largest block the far heap hands out; nothing in the game asks for more.
 constexpr std::uint32_t kLargestBlock = 1u << 20;
@@ -99,12 +103,16 @@ std::uint64_t LiveAllocations() {
     return live;
 }
 
+void SetFilesDirectory(const std::string& dir) {
+    filesDir = dir;
+}
+
 std::string HostPath(const char* dosName) {
     std::vector<std::string> parts;
     if (dosName == nullptr || !SplitDosName(dosName, parts)) return {};
     if (parts.size() > 1 && ::strcasecmp(parts[0].c_str(), "IMAGES") == 0) {
         const fs::path exeDir = ExecutableDir();
-        const fs::path roots[] = {fs::path("."), exeDir, fs::path(SORUK_DATADIR), exeDir / ".." / "share" / "soruk"};
+        const fs::path roots[] = {fs::path("."), exeDir, fs::path(SORUK_DATADIR), exeDir / SORUK_DATA_RELDIR};
         for (const fs::path& root : roots) {
             if (root.empty()) continue;
             const fs::path images = MatchInDir(root, parts[0]);
@@ -112,7 +120,7 @@ std::string HostPath(const char* dosName) {
             if (!images.empty() && fs::is_directory(images, ec)) return Resolve(images, parts, 1).string();
         }
     }
-    return Resolve(fs::path("."), parts, 0).string();
+    return Resolve(filesDir.empty() ? fs::path(".") : filesDir, parts, 0).string();
 }
 
 std::FILE* fopen(const char* dosName, const char* mode) {
@@ -182,6 +190,7 @@ namespace detail {
 void ResetDos() {
     failAt = 0;
     randNext = 1;
+    filesDir.clear();
 }
 }  // namespace detail
 }  // namespace pc

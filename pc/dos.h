@@ -20,9 +20,14 @@ std::uint64_t LiveAllocations();
 // Maps a DOS file name ("IMAGES\BOW_1.PCX") to a host path: '\' separates,
 // each component is matched case-insensitively. "IMAGES" is looked for in the
 // current directory, then beside the executable, then in the installed data
-// directory; every other name stays in the current directory. Names with ".."
-// or '/' in a component are refused (empty result).
+// directory; every other name lives in the files directory (by default the
+// current directory). Names with ".." or '/' in a component are refused
+// (empty result).
 std::string HostPath(const char* dosName);
+
+// Where the program's own files (the score file) live; empty: the current
+// directory. Power-on resets it.
+void SetFilesDirectory(const std::string& dir);
 
 // fopen on a DOS name; the modes the game uses are "rb", "wb" and "r+b".
 std::FILE* fopen(const char* dosName, const char* mode);

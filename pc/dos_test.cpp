@@ -55,6 +55,26 @@ TEST(Dos, NamesAreFoundWithoutRegardToCase) {
     fs::current_path(old);
 }
 
+TEST(Dos, OwnFilesLiveInTheFilesDirectoryPicturesStayFound) {
+    PowerOnTestMachine();
+    const std::string dir = soruk_test::TempDir();
+    const fs::path data = fs::path(dir) / "data";
+    fs::create_directories(fs::path(dir) / "IMAGES");
+    fs::create_directories(data);
+    std::ofstream(data / "soruk.scr") << "y";
+    const fs::path old = fs::current_path();
+    fs::current_path(dir);
+    pc::SetFilesDirectory(data.string());
+    EXPECT_EQ(fs::path(pc::HostPath("SORUK.SCR")), data / "soruk.scr");
+    EXPECT_EQ(fs::path(pc::HostPath("NEW.SCR")), data / "NEW.SCR");
+    EXPECT_EQ(fs::path(pc::HostPath("IMAGES\\A.PCX")).lexically_normal(), fs::path("IMAGES/A.PCX"));
+    EXPECT_EQ(pc::HostPath("..\\SORUK.SCR"), "");
+    // Power-on goes back to the current directory.
+    PowerOnTestMachine();
+    EXPECT_EQ(fs::path(pc::HostPath("SORUK.SCR")).lexically_normal(), fs::path("SORUK.SCR"));
+    fs::current_path(old);
+}
+
 TEST(Dos, AllocationHookFailsTheChosenBlock) {
     PowerOnTestMachine();
     const auto before = pc::LiveAllocations();

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that are missing: deps.sh play | test
+# Installs the Debian packages that are missing: deps.sh play | package | test
 set -euo pipefail
 play=(g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev libcli11-dev libavcodec-dev libavformat-dev libavutil-dev)
-test=("${play[@]}" libgtest-dev libbenchmark-dev libsdl2-image-dev xvfb xauth xdotool x11-apps imagemagick sox
-      clang-14 libclang-rt-14-dev clang-format-14 ffmpeg)
+package=("${play[@]}" dpkg-dev)
+test=("${package[@]}" libgtest-dev libbenchmark-dev libsdl2-image-dev xvfb xauth xdotool x11-apps imagemagick sox
+      clang-14 libclang-rt-14-dev debootstrap lintian desktop-file-utils appstream man-db file
+      clang-format-14 ffmpeg)
 case "${1:-play}" in
   play) wanted=("${play[@]}") ;;
+  package) wanted=("${package[@]}") ;;
   test) wanted=("${test[@]}") ;;
-  *) echo "usage: $0 play|test" >&2; exit 2 ;;
+  *) echo "usage: $0 play|package|test" >&2; exit 2 ;;
 esac
 missing=()
 for p in "${wanted[@]}"; do

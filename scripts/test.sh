@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up what is missing, checks the format, builds with warnings as errors,
-# and runs every test: the release build, the ASan + UBSan build, and a
-# bounded fuzzing run.
+# and runs every test: the release build, the ASan + UBSan build, the fresh
+# Debian 12 stage (as root) and a bounded fuzzing run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh test
@@ -15,6 +15,9 @@ ctest --preset ci-release -j "$jobs"
 cmake --preset ci-debug >/dev/null
 cmake --build --preset ci-debug -j "$jobs"
 ctest --preset ci-debug -j "$jobs"
+
+# The README's commands and the package on a fresh Debian 12 root.
+tests/fresh_debian_test.sh
 
 fuzz/run.sh "${SORUK_FUZZ_SECONDS:-60}"
 echo "All tests passed."

@@ -1,0 +1,98 @@
+// soruk_icons DIR: the desktop icon in the hicolor sizes, painted from the
+// game's own target and arrow and written as DIR/NxN/apps/soruk.png.
+//
+// Every size shows the sprites' pixels by nearest neighbour, so the icon stays
+// as sharp as the game's screen.
+#include <png.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tools/artgen/art.h"
+
+namespace {
+
+// An arrow that has just struck the target, on a canvas of width x height,
+// the arrow's fletching on the bottom row.
+art::Canvas Struck(int width, int height) {
+    art::Canvas c(width, height);
+    const art::Canvas target = art::Target();
+    const art::Canvas arrow = art::Arrow();
+    const int tx = (width - target.Width()) / 2;
+    c.Paste(target, tx, 0);
+    c.Paste(arrow, tx + (target.Width() - arrow.Width()) / 2, height - arrow.Height());
+    return c;
+}
+
+// The picture for an icon of `size` pixels, centred on a transparent square.
+// The sprites are drawn for the 4:3 monitor, whose pixels are 6/5 as tall as
+// wide, and the icon shows them so: whole columns of the same width, and rows
+// that are whole blocks where the size allows (128 and 256 pixels) and
+// otherwise differ by one pixel at most. Nothing is blended.
+art::Canvas IconPicture(int size) {
+    // Too small for the arrow, the target alone.
+    const art::Canvas design = size < 22 ? art::Target() : Struck(24, 20);
+    const int width = size >= design.Width() ? design.Width() * (size / design.Width()) : size;
+    const int height = std::min(size, (width * design.Height() * 6 + design.Width() * 5 / 2) / (design.Width() * 5));
+    // The source pixel under the middle of output pixel i of `part`.
+    const auto from = [](int i, int whole, int part) { return (2 * i + 1) * whole / (2 * part); };
+    art::Canvas icon(size, size);
+    const int x0 = (size - width) / 2, y0 = (size - height) / 2;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            icon.Set(x0 + x, y0 + y, design.Get(from(x, design.Width(), width), from(y, design.Height(), height)));
+    return icon;
+}
+
+// A palette PNG whose colour 0 is transparent, as the game treats it.
+bool WritePng(const std::string& path, const art::Canvas& c, const std::vector<std::uint8_t>& levels) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    if (info == nullptr || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
+        std::fclose(file);
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(c.Width()), static_cast<png_uint_32>(c.Height()), 8,
+                 PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_color colours[256];
+    for (int i = 0; i < 256; ++i) colours[i] = {levels[3 * i], levels[3 * i + 1], levels[3 * i + 2]};
+    png_set_PLTE(png, info, colours, 256);
+    png_byte alpha[1] = {0};
+    png_set_tRNS(png, info, alpha, 1, nullptr);
+    png_write_info(png, info);
+    for (int y = 0; y < c.Height(); ++y)
+        png_write_row(png, c.Pixels().data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(c.Width()));
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(file) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: soruk_icons DIR\n");
+        return 2;
+    }
+    const std::vector<std::uint8_t> levels = art::ToFileLevels(art::GamePalette());
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        const std::string name = std::to_string(size) + "x" + std::to_string(size);
+        const std::filesystem::path dir = std::filesystem::path(argv[1]) / name / "apps";
+        std::error_code ec;
+        std::filesystem::create_directories(dir, ec);
+        const std::string path = (dir / "soruk.png").string();
+        if (ec || !WritePng(path, IconPicture(size), levels)) {
+            std::fprintf(stderr, "soruk_icons: cannot write %s\n", path.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
