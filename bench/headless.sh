@@ -50,3 +50,13 @@ awk -v t="$wall" -v s="$startup" -v n="$played" -v f="$frames" -v peak="$peak" -
          f, n, t, s * 1000, n / (t - s), n / (t - s) / 70.086
   printf "peak memory %.1f MB, of which the parsed script %.1f MB: %.1f MB without it\n",
          peak / 1024, share / 1024, (peak - share) / 1024 }'
+
+# A long script of ordinary lines: what it costs to hold (35 MB of waits and keys).
+{
+  printf 'until getch\ntap enter\nuntil getch\ntap enter\nuntil play\n'
+  awk 'BEGIN { for (i = 0; i < 1000000; i++) printf "down left\nwait 1\nup left\nwait 1\n" }'
+  printf 'tap esc\n'
+} > "$work/long"
+/usr/bin/time -f '%M' -o "$work/rss" "$bin" --headless --input "$work/long" --max-retraces 100000000 >/dev/null || true
+awk -v size="$(stat -c %s "$work/long")" -v rss="$(cat "$work/rss")" 'BEGIN {
+  printf "headless: a script of %.1f MB holds %.1f MB at peak\n", size / 1e6, rss / 1024 }'

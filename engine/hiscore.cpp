@@ -1,6 +1,7 @@
 // The score file: one ten-entry table per level, and the name entry screen.
 #include "engine/hiscore.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -72,6 +73,76 @@ constexpr std::uint8_t kCursorMark = 196;
 constexpr int kFirstColumn = 6;
 constexpr int kEndColumn = 19;  // thirteen characters fill the name
 
+// Where a score goes in a table: below the lowest entry that beats it, above
+// every one it equals or beats; kEntries when ten entries beat it.
+int PlaceOf(const ScoreBoard& board, long score) {
+    for (int i = kEntries - 1; i >= 0; --i)
+        if (board.Scores[i] > score) return i + 1;
+    return 0;
+}
+
+// Makes room at entry at (the old entry 9 drops out) and fills it.
+void Insert(ScoreBoard& board, int at, long score, const char* name) {
+    for (int i = kEntries - 2; i >= at; --i) {
+        board.Scores[i + 1] = board.Scores[i];
+        MoveName(board.Names[i + 1], board.Names[i]);
+    }
+    board.Scores[at] = static_cast<std::int32_t>(score);
+    MoveName(board.Names[at], name);
+}
+
+// Reads the file from its start for the table of Lvl. Not found: pos is the
+// end of the last whole record, where a new table goes.
+bool FindTable(std::FILE* fyl, unsigned Lvl, ScoreBoard& board, long& pos) {
+    unsigned char record[kRecordBytes];
+    std::fseek(fyl, 0, SEEK_SET);
+    for (;;) {
+        pos = std::ftell(fyl);
+        // A partial record at the end is no table: the search ends there,
+        // and a new table overwrites it on the last whole-record boundary.
+        if (std::fread(record, 1, kRecordBytes, fyl) != static_cast<std::size_t>(kRecordBytes)) return false;
+        Decode(record, board);
+        if (board.Marker == Lvl) return true;
+    }
+}
+
+// Opens the score file for update, creating it if there is none. Null when
+// the table is skipped.
+std::FILE* OpenScoreFile(const char* name) {
+    std::FILE* fyl = pc::fopen(name, "r+b");
+    if (fyl == nullptr && errno == ENOENT) {
+        // Create the file only if there is none: an existing file that cannot
+        // be opened for update (read-only) must keep every level's table.
+        fyl = pc::fopen(name, "w+bx");
+        if (fyl == nullptr && errno == EEXIST) fyl = pc::fopen(name, "r+b");  // another game made it just now
+    }
+    if (fyl == nullptr) {
+        if (errno == pc::kNotRegularFile)
+            std::fprintf(stderr, "soruk: %s is not a regular file: the high-score table is skipped\n", name);
+        return nullptr;
+    }
+    // Unbuffered: a write that fails leaves nothing behind to be retried later.
+    std::setvbuf(fyl, nullptr, _IONBF, 0);
+    return fyl;
+}
+
+// Locks the open score file against other games. One of them may have
+// removed the name meanwhile (an empty file it could not write): the name is
+// then opened anew. Null, the file closed, when the table must be skipped.
+std::FILE* LockScoreFile(std::FILE* fyl, const char* name) {
+    for (int attempt = 0; fyl != nullptr && attempt < 10; ++attempt) {
+        if (pc::lock(fyl) != 0) {
+            std::fprintf(stderr, "soruk: %s stays locked by another program: the high-score table is skipped\n", name);
+            break;
+        }
+        if (pc::StillNamed(fyl, name)) return fyl;
+        std::fclose(fyl);
+        fyl = OpenScoreFile(name);
+    }
+    if (fyl != nullptr) std::fclose(fyl);
+    return nullptr;
+}
+
 }  // namespace
 
 HighScore::HighScore() : Scr{} {}
@@ -79,55 +150,60 @@ HighScore::HighScore() : Scr{} {}
 HighScore::~HighScore() = default;
 
 void HighScore::CheckHighScore(unsigned Lvl, long NewScore) {
-    unsigned char record[kRecordBytes];
-    std::FILE* fyl = pc::fopen(ScrFlnm.c_str(), "r+b");
-    if (fyl == nullptr) {
-        // Create the file only if there is none: an existing file that cannot
-        // be opened for update (read-only) must keep every level's table.
-        fyl = pc::fopen(ScrFlnm.c_str(), "wbx");
-        if (fyl == nullptr) return;
-        NewRecord(Scr, Lvl);
-        GetPlayerName(NewScore);
-    } else {
-        std::fseek(fyl, 0, SEEK_SET);
-        long Pos = 0;
-        bool found = false;
-        for (;;) {
-            Pos = std::ftell(fyl);
-            // A partial record at the end is no table: the search ends there,
-            // and a new table overwrites it on the last whole-record boundary.
-            if (std::fread(record, 1, kRecordBytes, fyl) != static_cast<std::size_t>(kRecordBytes)) break;
-            Decode(record, Scr);
-            if (Scr.Marker == Lvl) {
-                found = true;
-                break;
+    const char* name = ScrFlnm.c_str();
+    std::FILE* fyl = LockScoreFile(OpenScoreFile(name), name);
+    if (fyl == nullptr) return;
+    long Pos = 0;
+    if (!FindTable(fyl, Lvl, Scr, Pos)) NewRecord(Scr, Lvl);
+    // Never locked across the name entry: another game may finish meanwhile.
+    pc::unlock(fyl);
+    const int at = PlaceOf(Scr, NewScore);
+    GetPlayerName(NewScore);
+    if (at == kEntries) {  // the table stays as it is
+        std::fclose(fyl);
+        return;
+    }
+    char entered[kNameBytes];
+    std::memcpy(entered, Scr.Names[at], kNameBytes);
+
+    // The entry goes into the table as it stands on disk now, which another
+    // game may have written since it was read.
+    fyl = LockScoreFile(fyl, name);
+    if (fyl == nullptr) return;
+    const bool found = FindTable(fyl, Lvl, Scr, Pos);
+    if (!found) NewRecord(Scr, Lvl);
+    bool saved = true;
+    int why = 0;
+    const int place = PlaceOf(Scr, NewScore);
+    if (place < kEntries) {
+        Insert(Scr, place, NewScore, entered);
+        unsigned char record[kRecordBytes];
+        Encode(Scr, record);
+        saved = std::fseek(fyl, Pos, SEEK_SET) == 0 &&
+                std::fwrite(record, 1, kRecordBytes, fyl) == static_cast<std::size_t>(kRecordBytes);
+        if (!saved) {
+            why = errno;
+            // A record is whole or absent: a failed append is cut back, and a
+            // file it was to start goes.
+            if (!found) {
+                pc::chsize(fyl, Pos);
+                if (Pos == 0) pc::remove(name);
             }
         }
-        if (!found) NewRecord(Scr, Lvl);
-        GetPlayerName(NewScore);
-        std::fseek(fyl, Pos, SEEK_SET);
     }
-    Encode(Scr, record);
-    std::fwrite(record, 1, kRecordBytes, fyl);
-    std::fclose(fyl);
+    pc::unlock(fyl);
+    if (std::fclose(fyl) != 0 && saved) {
+        saved = false;
+        why = errno;
+    }
+    if (!saved)
+        std::fprintf(stderr, "soruk: the high-score table could not be saved in %s: %s\n", name, std::strerror(why));
 }
 
 void HighScore::GetPlayerName(long NScor) {
-    // Below the lowest entry that beats it, above every one it equals or beats.
-    int IsNew = 0;
-    for (int i = kEntries - 1; i >= 0; --i) {
-        if (Scr.Scores[i] > NScor) {
-            IsNew = i + 1;
-            break;
-        }
-    }
+    const int IsNew = PlaceOf(Scr, NScor);
     if (IsNew == kEntries) return;
-    for (int i = kEntries - 2; i >= IsNew; --i) {
-        Scr.Scores[i + 1] = Scr.Scores[i];
-        MoveName(Scr.Names[i + 1], Scr.Names[i]);
-    }
-    Scr.Scores[IsNew] = static_cast<std::int32_t>(NScor);
-    Scr.Names[IsNew][0] = 0;
+    Insert(Scr, IsNew, NScor, "");
 
     pc::setmem(VideoAddress(), 64000, 0);
     CenterString("HIGH SCORES", 1, 2);

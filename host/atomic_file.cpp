@@ -1,25 +1,84 @@
 #include "host/atomic_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <filesystem>
-#include <system_error>
+#include <cerrno>
+#include <cstring>
 
 namespace host {
+namespace {
 
-bool WriteAtomically(const std::string& path, const std::function<bool(std::FILE*)>& write) {
-    const std::string temp = path + ".tmp" + std::to_string(::getpid());
-    std::FILE* file = std::fopen(temp.c_str(), "wb");
-    if (!file) return false;
-    const bool written = write(file);
-    const bool closed = std::fclose(file) == 0;
-    std::error_code error;
-    if (written && closed) {
-        std::filesystem::rename(temp, path, error);
-        if (!error) return true;
+bool MayReplace(const std::string& path, std::string& why) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT) return true;
+        why = std::strerror(errno);
+        return false;
     }
-    std::filesystem::remove(temp, error);
+    if (S_ISREG(st.st_mode)) return true;
+    why = S_ISLNK(st.st_mode) ? "it is a symbolic link" : "it is not a regular file";
     return false;
+}
+
+// A fresh file beside the target; never follows or reuses what is there.
+int MakeTemp(const std::string& temp, std::string& why) {
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) why = std::strerror(errno);
+    return fd;
+}
+
+std::string TempFor(const std::string& path) {
+    return path + ".tmp" + std::to_string(::getpid());
+}
+
+bool Write(const std::string& path, const std::function<bool(std::FILE*)>& write, std::string& why) {
+    if (!MayReplace(path, why)) return false;
+    const std::string temp = TempFor(path);
+    const int fd = MakeTemp(temp, why);
+    if (fd < 0) return false;
+    std::FILE* file = ::fdopen(fd, "wb");
+    if (file == nullptr) {
+        why = std::strerror(errno);
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return false;
+    }
+    errno = 0;
+    bool ok = write(file) && std::fflush(file) == 0 && !std::ferror(file);
+    if (!ok) why = errno != 0 ? std::strerror(errno) : "the write failed";
+    if (std::fclose(file) != 0 && ok) {
+        ok = false;
+        why = std::strerror(errno);
+    }
+    // Looked at again just before: what came meanwhile is not replaced either.
+    if (ok && !MayReplace(path, why)) ok = false;
+    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
+        ok = false;
+        why = std::strerror(errno);
+    }
+    if (!ok) ::unlink(temp.c_str());
+    return ok;
+}
+
+}  // namespace
+
+bool CanWriteAtomically(const std::string& path, std::string& why) {
+    if (!MayReplace(path, why)) return false;
+    const std::string temp = TempFor(path);
+    const int fd = MakeTemp(temp, why);
+    if (fd < 0) return false;
+    ::close(fd);
+    ::unlink(temp.c_str());
+    return true;
+}
+
+bool WriteAtomically(const std::string& path, const std::function<bool(std::FILE*)>& write, std::string* why) {
+    std::string reason;
+    const bool ok = Write(path, write, reason);
+    if (!ok && why != nullptr) *why = reason;
+    return ok;
 }
 
 }  // namespace host

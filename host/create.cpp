@@ -14,6 +14,7 @@
 #include <string>
 #include <system_error>
 
+#include "host/atomic_file.h"
 #include "host/create.h"
 #include "host/headless/headless_host.h"
 #include "host/options.h"
@@ -93,6 +94,13 @@ std::unique_ptr<Host> Create(int argc, char** argv, int& status, std::string* fi
     if (!options) return nullptr;
     if (filesDir != nullptr) *filesDir = options->userScores ? ScoreDirectory() : std::string();
     if (options->headless) return MakeHeadlessHost(*options, status);
+    // Found out now rather than after a whole game has been played.
+    std::string why;
+    if (!options->record.empty() && !CanWriteAtomically(options->record, why)) {
+        std::fprintf(stderr, "soruk: cannot write the record %s: %s\n", options->record.c_str(), why.c_str());
+        status = kExitUsage;
+        return nullptr;
+    }
     return WindowHost(*options, status);
 }
 

@@ -67,8 +67,10 @@ public:
     virtual bool Tracing() const { return false; }
     virtual void Trace(std::string_view line) { (void)line; }
 
-    // The program ends; release the window, audio and files.
-    virtual void Shutdown() {}
+    // The program ends with this status; release the window, audio and files.
+    // Returns the status to exit with: another one if a file could not be
+    // finished.
+    virtual int Shutdown(int status) { return status; }
 };
 
 }  // namespace host

@@ -38,7 +38,14 @@ std::optional<Options> ParseOptions(int argc, char** argv, int& status) {
     app.add_option("--trace", o.trace, "Headless: write one JSON line per frame")->needs(headless);
     app.add_option("--max-retraces", o.maxRetraces, "Headless: stop after N retraces (default 1000000)")
         ->needs(headless)
-        ->check(CLI::PositiveNumber);
+        ->check(CLI::Validator(
+            [](const std::string& text) {
+                const bool whole = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+                return whole && text.find_first_not_of('0') != std::string::npos
+                           ? std::string()
+                           : std::string("must be a whole number of 1 or more");
+            },
+            "N", "at least 1"));
     app.add_option("--capture", o.capture, "Headless: write the game as a video (.mp4, .mkv or .webm)")
         ->needs(headless);
     app.add_option("--wav", o.wav, "Headless: write the game's sound as a WAV file")->needs(headless);

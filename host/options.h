@@ -36,8 +36,9 @@ inline constexpr int kExitUsage = 2;
 inline constexpr int kExitAssertion = 3;
 inline constexpr int kExitScriptEnded = 4;
 inline constexpr int kExitMaxRetraces = 5;
-inline constexpr int kExitDiffers = 6;        // a replay's check found another game
-inline constexpr int kExitCaptureFailed = 7;  // the video or sound could not be written
+inline constexpr int kExitTraceLost = 6;      // headless: the trace could not be written
+inline constexpr int kExitDiffers = 7;        // a replay's check found another game
+inline constexpr int kExitCaptureFailed = 8;  // the video or sound could not be written
 
 // The player's data directory for the game: $XDG_DATA_HOME/soruk, or
 // HOME/.local/share/soruk when XDG_DATA_HOME is unset, empty or relative

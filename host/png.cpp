@@ -37,14 +37,17 @@ bool Encode(std::FILE* file, int width, int height, const std::uint8_t* rgb) {
 
 }  // namespace
 
-bool WritePng(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgb) {
-    if (width <= 0 || height <= 0 || rgb.size() != static_cast<std::size_t>(width) * height * 3) return false;
-    // A picture is either whole or absent.
-    return WriteAtomically(path, [&](std::FILE* file) { return Encode(file, width, height, rgb.data()); });
+bool WritePng(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgb, std::string* why) {
+    if (width <= 0 || height <= 0 || rgb.size() != static_cast<std::size_t>(width) * height * 3) {
+        if (why != nullptr) *why = "a picture of the wrong size";
+        return false;
+    }
+    return WriteAtomically(
+        path, [&](std::FILE* file) { return Encode(file, width, height, rgb.data()); }, why);
 }
 
-bool WriteScreenPng(const std::string& path, const Screen& screen) {
-    return WritePng(path, kScreenWidth, kScreenHeight, ScreenRgb(screen));
+bool WriteScreenPng(const std::string& path, const Screen& screen, std::string* why) {
+    return WritePng(path, kScreenWidth, kScreenHeight, ScreenRgb(screen), why);
 }
 
 }  // namespace host

@@ -10,10 +10,12 @@
 
 namespace host {
 
-// Writes an RGB picture as PNG; false if the file cannot be written.
-bool WritePng(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgb);
+// Writes an RGB picture as PNG, whole or not at all, and only in place of a
+// regular file; false if it cannot be written, with the reason in why.
+bool WritePng(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgb,
+              std::string* why = nullptr);
 
 // Writes the screen as it shows now, through the DAC.
-bool WriteScreenPng(const std::string& path, const Screen& screen);
+bool WriteScreenPng(const std::string& path, const Screen& screen, std::string* why = nullptr);
 
 }  // namespace host

@@ -38,13 +38,16 @@ void ScriptRecorder::Check(std::uint64_t retrace, std::uint64_t hash) {
     text_ += "check " + std::to_string(retrace) + " " + StateHash::Format(hash) + "\n";
 }
 
-bool ScriptRecorder::Save(const std::string& path) const {
+bool ScriptRecorder::Save(const std::string& path, std::string* why) const {
     // An interrupted save leaves the old file or none, never half a script.
-    return WriteAtomically(path, [&](std::FILE* file) {
-        const std::string head = "# keys played in the window\n";
-        return std::fwrite(head.data(), 1, head.size(), file) == head.size() &&
-               std::fwrite(text_.data(), 1, text_.size(), file) == text_.size();
-    });
+    return WriteAtomically(
+        path,
+        [&](std::FILE* file) {
+            const std::string head = "# keys played in the window\n";
+            return std::fwrite(head.data(), 1, head.size(), file) == head.size() &&
+                   std::fwrite(text_.data(), 1, text_.size(), file) == text_.size();
+        },
+        why);
 }
 
 }  // namespace host

@@ -1,9 +1,15 @@
 // Input scripts: one command a line, run at the host's poll points.
 #include "host/script.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
-#include <fstream>
-#include <sstream>
+#include <cstdint>
+#include <cstring>
 
 namespace host {
 namespace {
@@ -100,61 +106,174 @@ bool ParseLine(std::string_view line, Command& cmd, std::string& why) {
 
 }  // namespace
 
-bool ParseScript(const std::string& text, const std::string& name, Script& script, std::string& error) {
-    std::istringstream in(text);
-    std::string raw;
-    int number = 0;
-    while (std::getline(in, raw)) {
+namespace {
+
+// The next line with a command from text[at], trimmed of its comment and
+// blanks; false at the end. number counts every line read.
+bool NextLine(const std::string& text, std::size_t& at, int& number, std::string_view& line) {
+    while (at < text.size()) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        line = std::string_view(text).substr(at, end - at);
+        at = end + 1;
         ++number;
-        std::string_view line(raw);
         if (const auto hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
         line = Trim(line);
-        if (line.empty()) continue;
+        if (!line.empty()) return true;
+    }
+    return false;
+}
+
+bool Check(const std::string& text, const std::string& name, std::string& error) {
+    std::size_t at = 0;
+    int number = 0;
+    std::string_view line;
+    while (NextLine(text, at, number, line)) {
         Command cmd{};
         std::string why;
         if (!ParseLine(line, cmd, why)) {
             error = name + ":" + std::to_string(number) + ": " + why;
             return false;
         }
-        cmd.line = number;
-        script.commands.push_back(std::move(cmd));
     }
+    return true;
+}
+
+}  // namespace
+
+bool ParseScript(const std::string& text, const std::string& name, Script& script, std::string& error) {
+    if (!Check(text, name, error)) return false;
+    script.text = text;
     script.name = name;
     return true;
 }
 
+std::vector<Command> Script::Commands() const {
+    std::vector<Command> commands;
+    std::size_t at = 0;
+    int number = 0;
+    std::string_view line;
+    while (NextLine(text, at, number, line)) {
+        Command cmd{};
+        std::string why;
+        if (ParseLine(line, cmd, why)) {
+            cmd.line = number;
+            commands.push_back(std::move(cmd));
+        }
+    }
+    return commands;
+}
+
 std::size_t Script::Checks() const {
-    std::size_t n = 0;
-    for (const Command& c : commands) n += c.kind == Command::Check;
+    // Counted line by line, so that a long script is never held parsed.
+    std::size_t n = 0, at = 0;
+    int number = 0;
+    std::string_view line;
+    while (NextLine(text, at, number, line)) {
+        Command cmd{};
+        std::string why;
+        n += ParseLine(line, cmd, why) && cmd.kind == Command::Check;
+    }
     return n;
 }
 
 bool LoadScript(const std::string& path, Script& script, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": cannot read the input script";
+    // Read in bounded pieces: /dev/zero or an endless pipe meets a bound,
+    // never the end of memory.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        error = path + ": cannot read the input script: " + std::strerror(fd < 0 ? errno : EISDIR);
+        if (fd >= 0) ::close(fd);
         return false;
     }
-    std::ostringstream s;
-    s << in.rdbuf();
-    return ParseScript(s.str(), path, script, error);
+    std::string text;
+    if (S_ISREG(st.st_mode) && st.st_size > 0 && static_cast<std::size_t>(st.st_size) <= kScriptBytes)
+        text.reserve(static_cast<std::size_t>(st.st_size));
+    std::size_t lineStart = 0;
+    int lines = 1;
+    char piece[64 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(fd, piece, sizeof piece);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = path + ": cannot read the input script: " + std::strerror(errno);
+            ::close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        if (text.size() + static_cast<std::size_t>(n) > kScriptBytes) {
+            error = path + ": the input script is larger than " + std::to_string(kScriptBytes >> 20) + " MiB";
+            ::close(fd);
+            return false;
+        }
+        const std::size_t from = text.size();
+        text.append(piece, static_cast<std::size_t>(n));
+        for (std::size_t i = from; i <= text.size(); ++i) {
+            const bool end = i == text.size();
+            if (!end && text[i] != '\n') continue;
+            if (i - lineStart > kScriptLineBytes) {
+                error = path + ":" + std::to_string(lines) + ": the line is longer than " +
+                        std::to_string(kScriptLineBytes) + " bytes";
+                ::close(fd);
+                return false;
+            }
+            if (end) break;
+            lineStart = i + 1;
+            ++lines;
+        }
+    }
+    ::close(fd);
+    if (!Check(text, path, error)) return false;
+    script.text = std::move(text);
+    script.name = path;
+    return true;
 }
 
-ScriptPlayer::ScriptPlayer(Script script) : script_(std::move(script)), checks_(script_.Checks()) {}
-
-bool ScriptPlayer::Finished() const {
-    return next_ >= script_.commands.size() && !upPending_;
+ScriptPlayer::ScriptPlayer(Script script) : script_(std::move(script)), checks_(script_.Checks()) {
+    Next();
 }
 
 std::string ScriptPlayer::Unreached() const {
-    if (!difference_.empty()) return {};
-    for (std::size_t i = next_; i < script_.commands.size(); ++i) {
-        const Command& c = script_.commands[i];
-        if (c.kind == Command::Check)
-            return script_.name + ":" + std::to_string(c.line) + ": the game ended before retrace " +
-                   std::to_string(c.count) + " of the recording";
+    if (!difference_.empty() || checks_ == passed_) return {};
+    // The current command first, then the text after it.
+    Command cmd = cmd_;
+    bool have = haveCmd_;
+    std::size_t at = at_;
+    int line = line_;
+    std::string_view text;
+    for (;;) {
+        if (have && cmd.kind == Command::Check)
+            return script_.name + ":" + std::to_string(cmd.line) + ": the game ended before retrace " +
+                   std::to_string(cmd.count) + " of the recording";
+        have = false;
+        while (!have && NextLine(script_.text, at, line, text)) {
+            std::string why;
+            cmd = Command{};
+            have = ParseLine(text, cmd, why);
+            cmd.line = line;
+        }
+        if (!have) return {};
     }
-    return {};
+}
+
+void ScriptPlayer::Next() {
+    std::string_view line;
+    haveCmd_ = false;
+    while (NextLine(script_.text, at_, line_, line)) {
+        cmd_ = Command{};
+        std::string why;
+        // The text was checked when it was read: a line that fails now was
+        // refused then.
+        if (ParseLine(line, cmd_, why)) {
+            cmd_.line = line_;
+            haveCmd_ = true;
+            return;
+        }
+    }
+}
+
+bool ScriptPlayer::Finished() const {
+    return !haveCmd_ && !upPending_;
 }
 
 void ScriptPlayer::Press(const KeyCode& key, bool down, std::vector<std::uint8_t>& out) const {
@@ -173,13 +292,14 @@ void ScriptPlayer::Step(const Moment& moment, std::vector<std::uint8_t>& scanCod
         Press(upKey_, false, scanCodes);
         upPending_ = false;
     }
-    while (next_ < script_.commands.size()) {
-        Command& cmd = script_.commands[next_];
+    while (haveCmd_) {
+        Command& cmd = cmd_;
         switch (cmd.kind) {
             case Command::Wait:
                 if (!waiting_) {
                     waiting_ = true;
-                    waitUntil_ = moment.retrace + cmd.count;
+                    // A wait longer than time itself never ends.
+                    waitUntil_ = moment.retrace + std::min(cmd.count, UINT64_MAX - moment.retrace);
                 }
                 if (moment.retrace < waitUntil_) return;
                 waiting_ = false;
@@ -193,7 +313,7 @@ void ScriptPlayer::Step(const Moment& moment, std::vector<std::uint8_t>& scanCod
                 upKey_ = cmd.key;
                 upPending_ = true;
                 tapRetrace_ = moment.retrace;
-                ++next_;
+                Next();
                 return;
             case Command::Type: {
                 const auto key = KeyForChar(cmd.text[typed_]);
@@ -203,7 +323,7 @@ void ScriptPlayer::Step(const Moment& moment, std::vector<std::uint8_t>& scanCod
                 tapRetrace_ = moment.retrace;
                 if (++typed_ == cmd.text.size()) {
                     typed_ = 0;
-                    ++next_;
+                    Next();
                 }
                 return;
             }
@@ -230,7 +350,7 @@ void ScriptPlayer::Step(const Moment& moment, std::vector<std::uint8_t>& scanCod
                 ++passed_;
                 break;
         }
-        ++next_;
+        Next();
     }
 }
 

@@ -20,16 +20,25 @@ struct Command {
     int line = 0;             // line number in the script, from 1
 };
 
+// A checked script. Only its text is kept: each command is parsed again when
+// it runs, so that a long script costs no more than its own size.
 struct Script {
-    std::vector<Command> commands;
+    std::string text;
     std::string name;  // the file, for messages
 
+    std::vector<Command> Commands() const;
     std::size_t Checks() const;
 };
+
+// Longest line and largest script read; past either, the script is refused.
+inline constexpr std::size_t kScriptLineBytes = 8 * 1024;
+inline constexpr std::size_t kScriptBytes = 64 * 1024 * 1024;
 
 // Parses script text. On a bad line returns false with error set to a message
 // naming the file and line.
 bool ParseScript(const std::string& text, const std::string& name, Script& script, std::string& error);
+// Reads a script from a file or a pipe; false with a message naming the file
+// if it cannot be read, is too large or has a bad line.
 bool LoadScript(const std::string& path, Script& script, std::string& error);
 
 // Runs a script against the poll points of the machine.
@@ -55,9 +64,13 @@ public:
 
 private:
     void Press(const KeyCode& key, bool down, std::vector<std::uint8_t>& out) const;
+    void Next();  // parses the command after cmd_, if there is one
 
     Script script_;
-    std::size_t next_ = 0;
+    std::size_t at_ = 0;  // where the text after cmd_ starts
+    int line_ = 0;        // lines read so far
+    Command cmd_{};
+    bool haveCmd_ = false;
     std::uint64_t waitUntil_ = 0;  // retrace number a running wait ends at
     bool waiting_ = false;
     bool upPending_ = false;  // a tap's key comes up at the next retrace start
@@ -80,7 +93,9 @@ public:
     void Key(std::uint64_t retrace, std::uint8_t scanCode, bool inGetch = false);
     // The game's state hash at this retrace start (counted the same way).
     void Check(std::uint64_t retrace, std::uint64_t hash);
-    bool Save(const std::string& path) const;
+    // Whole or not at all, and only in place of a regular file; false with
+    // the reason in why.
+    bool Save(const std::string& path, std::string* why = nullptr) const;
 
 private:
     void WaitFor(std::uint64_t retrace);

@@ -48,10 +48,13 @@ TEST(Script, BadLinesAreRefusedWithTheirNumber) {
     std::string error;
     EXPECT_TRUE(host::ParseScript(
         "wait 2 # two\n  tap left\ntype Bob 7\nuntil play\nshot x.png\ncheck 70 00000000DEADbeef\n", "s", s, error));
-    EXPECT_EQ(s.commands.size(), 6u);
-    EXPECT_EQ(s.commands[2].text, "Bob 7");
-    EXPECT_EQ(s.commands[5].count, 70u);
-    EXPECT_EQ(s.commands[5].hash, 0xdeadbeefu);
+    const auto commands = s.Commands();
+    ASSERT_EQ(commands.size(), 6u);
+    EXPECT_EQ(commands[2].text, "Bob 7");
+    EXPECT_EQ(commands[2].line, 3);
+    EXPECT_EQ(commands[5].count, 70u);
+    EXPECT_EQ(commands[5].hash, 0xdeadbeefu);
+    EXPECT_EQ(s.Checks(), 1u);
 }
 
 TEST(Script, TapsComeUpAtTheNextRetrace) {

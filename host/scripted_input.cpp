@@ -24,8 +24,11 @@ std::optional<ScriptedInput> ScriptedInput::Load(const std::string& path, int& s
 void ScriptedInput::Step(const Moment& moment, const Screen& screen, std::vector<std::uint8_t>& scanCodes) {
     shots_.clear();
     player_.Step(moment, scanCodes, shots_);
-    for (const auto& file : shots_)
-        if (!WriteScreenPng(file, screen)) std::fprintf(stderr, "soruk: cannot write the picture %s\n", file.c_str());
+    for (const auto& file : shots_) {
+        std::string why;
+        if (!WriteScreenPng(file, screen, &why))
+            std::fprintf(stderr, "soruk: cannot write the picture %s: %s\n", file.c_str(), why.c_str());
+    }
 }
 
 }  // namespace host

@@ -1,14 +1,19 @@
 // DOS and C library services.
 #include "pc/dos.h"
 
+#include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "pc/internal.h"
@@ -126,12 +131,97 @@ std::string HostPath(const char* dosName) {
 std::FILE* fopen(const char* dosName, const char* mode) {
     const std::string path = HostPath(dosName);
     if (path.empty()) return nullptr;
-    return std::fopen(path.c_str(), mode);
+    // The game's files are plain files: a FIFO or a device in their place
+    // would block the open or the reads, so it is refused before it is opened
+    // (no truncation, no side effects), and checked again once open.
+    int flags = 0;
+    const std::string m(mode);
+    const bool update = m.find('+') != std::string::npos;
+    if (m[0] == 'r')
+        flags = update ? O_RDWR : O_RDONLY;
+    else if (m[0] == 'w')
+        flags = (update ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
+    else if (m[0] == 'a')
+        flags = (update ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+    else {
+        errno = EINVAL;
+        return nullptr;
+    }
+    if (m.find('x') != std::string::npos) flags |= O_EXCL;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        errno = kNotRegularFile;
+        return nullptr;
+    }
+    const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::fcntl(fd, F_SETFL, flags & O_APPEND) != 0) {
+        ::close(fd);
+        errno = kNotRegularFile;
+        return nullptr;
+    }
+    std::string fdMode = m;
+    fdMode.erase(std::remove(fdMode.begin(), fdMode.end(), 'x'), fdMode.end());
+    std::FILE* file = ::fdopen(fd, fdMode.c_str());
+    if (file == nullptr) ::close(fd);
+    return file;
+}
+
+namespace {
+int WholeFileLock(std::FILE* file, short type) {
+    struct flock l {};
+    l.l_type = type;
+    l.l_whence = SEEK_SET;  // l_start = l_len = 0: the whole file, however long it grows
+    return ::fcntl(::fileno(file), F_SETLK, &l);
+}
+}  // namespace
+
+int lock(std::FILE* file) {
+    // Other games hold the lock for a read or a write only, never across a
+    // name entry: a few seconds of waiting means something else holds it.
+    constexpr auto kPatience = std::chrono::seconds(5);
+    const auto until = std::chrono::steady_clock::now() + kPatience;
+    for (;;) {
+        if (WholeFileLock(file, F_WRLCK) == 0) return 0;
+        if (errno != EAGAIN && errno != EACCES && errno != EINTR) return 0;  // no locks here: nothing to wait for
+        if (std::chrono::steady_clock::now() >= until) {
+            errno = EAGAIN;
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+int unlock(std::FILE* file) {
+    std::fflush(file);  // what was written under the lock goes out before it
+    return WholeFileLock(file, F_UNLCK);
+}
+
+int chsize(std::FILE* file, long size) {
+    std::fflush(file);
+    return ::ftruncate(::fileno(file), size);
+}
+
+bool StillNamed(std::FILE* file, const char* dosName) {
+    const std::string path = HostPath(dosName);
+    struct stat open {
+    }, named{};
+    return !path.empty() && ::fstat(::fileno(file), &open) == 0 && ::stat(path.c_str(), &named) == 0 &&
+           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+int remove(const char* dosName) {
+    const std::string path = HostPath(dosName);
+    if (path.empty()) {
+        errno = ENOENT;
+        return -1;
+    }
+    return std::remove(path.c_str());
 }
 
 void exit(int status) {
     std::fflush(stdout);
-    if (host::Host* h = detail::AttachedHost()) h->Shutdown();
+    if (host::Host* h = detail::AttachedHost()) status = h->Shutdown(status);
     std::exit(status);
 }
 
@@ -140,7 +230,7 @@ void AssertionFailed(const char* expression, const char* file, int line) {
     std::fprintf(stderr, "Assertion failed: %s, file %s, line %d\n", expression, file, line);
     std::fputs("Abnormal program termination\n", stderr);
     std::fflush(stderr);
-    if (host::Host* h = detail::AttachedHost()) h->Shutdown();
+    if (host::Host* h = detail::AttachedHost()) h->Shutdown(3);
     // An abort: the program's objects are not destroyed.
     std::_Exit(3);
 }

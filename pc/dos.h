@@ -1,6 +1,7 @@
 // DOS and C library services: far heap, files, exit, assertions, rand.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -29,8 +30,26 @@ std::string HostPath(const char* dosName);
 // directory. Power-on resets it.
 void SetFilesDirectory(const std::string& dir);
 
-// fopen on a DOS name; the modes the game uses are "rb", "wb" and "r+b".
+// fopen on a DOS name; the modes the game uses are "rb", "wb", "w+bx" and
+// "r+b". Only regular files are opened, and opening never blocks: anything
+// else at the name gives null with errno kNotRegularFile.
 std::FILE* fopen(const char* dosName, const char* mode);
+inline constexpr int kNotRegularFile = EINVAL;
+
+// Whole-file locks between programs sharing a file, as SHARE's lock and
+// unlock. lock waits a few seconds at most for another program to let go:
+// 0 when locked (or where the file system keeps no locks), -1 if still held.
+int lock(std::FILE* file);
+int unlock(std::FILE* file);
+
+// Cuts an open file to size bytes; 0 when done.
+int chsize(std::FILE* file, long size);
+
+// True while dosName still names this open file (not removed or replaced).
+bool StillNamed(std::FILE* file, const char* dosName);
+
+// Removes the file; 0 when done.
+int remove(const char* dosName);
 
 // Ends the program: the host is shut down, then the C++ exit runs the global
 // objects' destructors.

@@ -292,7 +292,7 @@ TEST(Capture, OnlyACaptureLoadsTheEncoder) {
     EXPECT_NE(std::string::npos, video.out.find("libavcodec"));
 }
 
-// Bad names, unwritable places and a disk that fills: a message, status 7,
+// Bad names, unwritable places and a disk that fills: a message, status 8,
 // no half-written file, and the keys recorded all the same.
 TEST(Capture, FailuresAreReportedAndLeaveNothingHalfWritten) {
     const std::string dir = TempDir();
@@ -308,7 +308,7 @@ TEST(Capture, FailuresAreReportedAndLeaveNothingHalfWritten) {
     };
     for (const auto& c : cases) {
         const Shell s = Sh(run + c.args);
-        EXPECT_EQ(7, s.status) << c.args << ": " << s.out;
+        EXPECT_EQ(8, s.status) << c.args << ": " << s.out;
         EXPECT_NE(std::string::npos, s.out.find(c.message)) << s.out;
     }
     // A file-size limit stands in for a full disk: writes fail with EFBIG
@@ -317,7 +317,7 @@ TEST(Capture, FailuresAreReportedAndLeaveNothingHalfWritten) {
         const std::string option = file == "out.mp4" ? "--capture " : "--wav ";
         const Shell s = Sh("cd '" + dir + "' && trap '' XFSZ && ulimit -f 200 && " + Game() +
                            " --headless --input s.txt --record rec.txt " + option + file);
-        EXPECT_EQ(7, s.status) << s.out;
+        EXPECT_EQ(8, s.status) << s.out;
         EXPECT_NE(std::string::npos, s.out.find("File too large")) << s.out;
         EXPECT_FALSE(fs::exists(dir + "/" + file));
         for (const auto& e : fs::directory_iterator(dir))
@@ -387,7 +387,7 @@ TEST(Checks, ARecordingVerifiesAndAKeyMovedByOneRetraceIsCaughtAtTheNextCheck) {
         "moved.txt:" + std::to_string(check + 1) + ": the game differs from the recording at retrace " + retrace;
     for (const std::string how : {"--verify moved.txt", "--input moved.txt"}) {
         const Shell differs = Sh("cd '" + dir + "' && " + Game() + " --headless " + how);
-        EXPECT_EQ(6, differs.status) << how << ": " << differs.out;
+        EXPECT_EQ(7, differs.status) << how << ": " << differs.out;
         EXPECT_EQ(expected + "\n", differs.out) << how;
     }
 

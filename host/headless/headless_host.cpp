@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 
 namespace host {
@@ -43,6 +42,7 @@ void HeadlessHost::Show(const Screen& screen) {
 
 int HeadlessHost::Poll(const Moment& moment, const Screen& screen, std::vector<std::uint8_t>& scanCodes) {
     if (moment.atRetrace) period_ = moment.retrace;
+    if (traceLost_) return ending_ = kExitTraceLost;
     if (capture_ && capture_->Failed()) {
         std::fprintf(stderr, "soruk: the capture stopped: %s\n", capture_->Error().c_str());
         return ending_ = kExitCaptureFailed;
@@ -85,33 +85,55 @@ void HeadlessHost::Mode(int) {}
 void HeadlessHost::Trace(std::string_view line) {
     input_.Trace(line);
     hash_.Add(line);
-    if (trace_ == nullptr) return;
+    if (trace_ == nullptr || traceLost_) return;
     std::fwrite(line.data(), 1, line.size(), trace_);
     std::fputc('\n', trace_);
+    // A trace with frames missing would pass for a whole one: the run ends
+    // at the next poll instead.
+    if (std::ferror(trace_)) TraceLost();
 }
 
-int HeadlessHost::Finish() {
-    int result = kExitNormal;
+void HeadlessHost::TraceLost() {
+    if (!traceLost_)
+        std::fprintf(stderr, "soruk: cannot write the trace %s: %s\n", options_.trace.c_str(), std::strerror(errno));
+    traceLost_ = true;
+}
+
+int HeadlessHost::Shutdown(int status) {
+    if (shutDown_) return status;
+    shutDown_ = true;
+    // What could not be completed here shows in the exit status, unless the
+    // program already ends with a failure of its own.
+    int result = status;
+    auto failed = [&](int why) {
+        if (result == kExitNormal || result == kExitScriptEnded || result == kExitMaxRetraces) result = why;
+    };
     if (trace_ != nullptr) {
-        std::fclose(trace_);
+        errno = 0;
+        if (std::fflush(trace_) != 0 || std::ferror(trace_)) TraceLost();
+        if (std::fclose(trace_) != 0) TraceLost();
         trace_ = nullptr;
     }
+    if (traceLost_) failed(kExitTraceLost);
     if (capture_) {
         std::string error;
         if (!capture_->Finish(error)) {
             std::fprintf(stderr, "soruk: the capture is not written: %s\n", error.c_str());
-            result = kExitCaptureFailed;
+            failed(kExitCaptureFailed);
         }
         capture_.reset();
     }
-    if (recording_ && !recorder_.Save(options_.record)) {
-        std::fprintf(stderr, "soruk: cannot write %s\n", options_.record.c_str());
-        if (result == kExitNormal) result = kExitError;
+    if (recording_) {
+        std::string why;
+        if (!recorder_.Save(options_.record, &why)) {
+            std::fprintf(stderr, "soruk: cannot write %s: %s\n", options_.record.c_str(), why.c_str());
+            failed(kExitError);
+        }
     }
-    if (ending_ != kExitNormal) return result;
+    if (ending_ != kExitNormal || result != status) return result;
     if (const std::string unreached = input_.Unreached(); !unreached.empty()) {
         std::fprintf(stderr, "%s\n", unreached.c_str());
-        return result == kExitNormal ? kExitDiffers : result;
+        if (status == kExitNormal) return kExitDiffers;
     }
     if (options_.verify && result == kExitNormal) {
         const double wall = double(WallNs() - startNs_) / 1e9;
@@ -121,15 +143,6 @@ int HeadlessHost::Finish() {
             options_.input.c_str(), input_.ChecksPassed(), static_cast<unsigned long long>(period_), played, wall);
     }
     return result;
-}
-
-void HeadlessHost::Shutdown() {
-    if (shutDown_) return;
-    shutDown_ = true;
-    // What could not be completed here must show in the exit status too,
-    // unless the program already ends with one of this host's own.
-    const int result = Finish();
-    if (result != kExitNormal && ending_ == kExitNormal) std::exit(result);
 }
 
 std::unique_ptr<Host> MakeHeadlessHost(const Options& options, int& status) {

@@ -14,6 +14,7 @@ namespace host {
 
 class HeadlessHost : public Host {
 public:
+    // options: the trace's name, the retrace limit, the capture, --record and --verify.
     HeadlessHost(ScriptedInput input, std::FILE* trace, const Options& options);
     ~HeadlessHost() override;
 
@@ -26,15 +27,15 @@ public:
     void Mode(int mode) override;
     bool Tracing() const override { return trace_ != nullptr || input_.Checking() || recording_; }
     void Trace(std::string_view line) override;
-    void Shutdown() override;
+    int Shutdown(int status) override;
 
 private:
-    // Completes the files: kExitNormal, or the status a failure there calls for.
-    int Finish();
+    void TraceLost();
 
     ScriptedInput input_;
     std::FILE* trace_;
     Options options_;
+    bool traceLost_ = false;  // a write of the trace failed: the run ends
     std::unique_ptr<Capture> capture_;
     std::uint64_t period_ = 0;  // the retrace that started the period now scanned out
     int ending_ = kExitNormal;  // the status this host ended the program with

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "host/pacing.h"
+#include "host/sdl/native.h"
 
 namespace host {
 namespace {
@@ -12,6 +13,7 @@ constexpr int kAudioSamples = 512;  // about 10 ms
 }  // namespace
 
 bool SpeakerOut::Open(bool cone, int volume, std::string& error) {
+    QuietAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         error = SDL_GetError();
         return false;

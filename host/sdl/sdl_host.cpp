@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "host/scripted_input.h"
 #include "host/sdl/audio.h"
 #include "host/sdl/events.h"
+#include "host/sdl/native.h"
 #include "host/sdl/stats.h"
 #include "host/sdl/video.h"
 
@@ -44,7 +46,8 @@ public:
         hash_.Add(line);
         if (replay_) replay_->Trace(line);
     }
-    void Shutdown() override;
+    int Shutdown(int status) override;
+    [[noreturn]] static void DisplayLost();
 
 private:
     bool Replaying() const { return replay_ && !replay_->Finished(); }
@@ -73,16 +76,69 @@ private:
     std::vector<std::unique_ptr<CaptureThread>> finishing_;  // stopped, still being written
 };
 
+// The one window host of the process, for Xlib's lost-connection call.
+SdlHost* watched = nullptr;
+
+bool Named(const char* variable) {
+    const char* value = SDL_getenv(variable);
+    return value != nullptr && *value != '\0';
+}
+
+std::string CannotOpenDisplay() {
+    std::string which;
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"})
+        if (Named(variable)) which += std::string(which.empty() ? "" : ", ") + variable + "=" + SDL_getenv(variable);
+    return "cannot open a window: the display cannot be opened (" + which + ")";
+}
+
+// Without a display SDL would fall back to a driver that shows nothing and
+// the game would run unseen: only a driver the player named may do that.
+std::string NoVisibleDisplay(bool started) {
+    if (Named("SDL_VIDEODRIVER")) return {};
+    if (!Named("DISPLAY") && !Named("WAYLAND_DISPLAY"))
+        return "cannot open a window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+    const char* driver = started ? SDL_GetCurrentVideoDriver() : nullptr;
+    if (!started || (driver != nullptr && (SDL_strcmp(driver, "x11") == 0 || SDL_strcmp(driver, "wayland") == 0)))
+        return {};
+    return CannotOpenDisplay();
+}
+
+void SdlHost::DisplayLost() {
+    std::fprintf(stderr, "soruk: the connection to the display was lost\n");
+    if (watched != nullptr && !watched->options_.record.empty()) {
+        std::string why;
+        if (!watched->recorder_.Save(watched->options_.record, &why))
+            std::fprintf(stderr, "soruk: cannot write %s: %s\n", watched->options_.record.c_str(), why.c_str());
+    }
+    std::fflush(stdout);
+    // Not exit: the destructors would talk to the dead connection again.
+    std::_Exit(kExitError);
+}
+
 bool SdlHost::Start(std::string& error) {
+    error = NoVisibleDisplay(false);
+    if (!error.empty()) return false;
+    if (!Named("SDL_VIDEODRIVER")) {
+        // Only the displays the environment names are tried.
+        std::string drivers = Named("DISPLAY") ? "x11" : "";
+        if (Named("WAYLAND_DISPLAY")) drivers += drivers.empty() ? "wayland" : ",wayland";
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    }
     // Pacing is ours; a vsync would tie 70 Hz to the monitor's 60.
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        error = std::string("cannot open a window: ") + SDL_GetError();
+        error = Named("SDL_VIDEODRIVER") ? std::string("cannot open a window: ") + SDL_GetError() : CannotOpenDisplay();
         return false;
     }
     sdlStarted_ = true;
+    error = NoVisibleDisplay(true);
+    if (!error.empty()) return false;
+    if (SDL_strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) {
+        watched = this;
+        OnX11ConnectionLost(&SdlHost::DisplayLost);
+    }
     if (!video_.Open(options_, error)) return false;
     if (!options_.mute) {
         std::string why;
@@ -171,12 +227,13 @@ void SdlHost::Show(const Screen& screen) {
     if (stats_) stats_->Presented(now, WallNowNs() - now, retrace_);
 }
 
-void SdlHost::Shutdown() {
-    if (shutDown_) return;
+int SdlHost::Shutdown(int status) {
+    if (shutDown_) return status;
     shutDown_ = true;
     if (stats_) stats_->Print();
-    if (!options_.record.empty() && !recorder_.Save(options_.record))
-        std::fprintf(stderr, "soruk: cannot write %s\n", options_.record.c_str());
+    std::string why;
+    if (!options_.record.empty() && !recorder_.Save(options_.record, &why))
+        std::fprintf(stderr, "soruk: cannot write %s: %s\n", options_.record.c_str(), why.c_str());
     Close();
     // The recording is safe; now the captures are completed.
     if (capture_) {
@@ -185,6 +242,7 @@ void SdlHost::Shutdown() {
         capture_.reset();
     }
     finishing_.clear();
+    return status;
 }
 
 void SdlHost::Close() {
@@ -193,6 +251,7 @@ void SdlHost::Close() {
         sound_ = false;
     }
     video_.Close();
+    if (watched == this) watched = nullptr;
     if (sdlStarted_) SDL_Quit();
     sdlStarted_ = false;
 }

@@ -48,7 +48,7 @@ protected:
         options_.mute = true;
     }
     void TearDown() override {
-        if (host_) host_->Shutdown();
+        if (host_) host_->Shutdown(0);
         host_.reset();
         fs::current_path(home_);
     }
@@ -124,7 +124,7 @@ TEST_F(SdlHostTest, WindowIsTitledSizedAndShownOnlyInGraphicsMode) {
         EXPECT_FALSE(SDL_GetWindowFlags(w) & SDL_WINDOW_HIDDEN);
         host_->Mode(0x03);
         EXPECT_TRUE(SDL_GetWindowFlags(w) & SDL_WINDOW_HIDDEN);
-        host_->Shutdown();
+        host_->Shutdown(0);
         host_.reset();
     }
 }
@@ -198,7 +198,7 @@ TEST_F(SdlHostTest, ClosingTheWindowEndsAtOnceWithZero) {
         SDL_PushEvent(&e);
         Bytes codes;
         EXPECT_EQ(Retrace(2, codes), host::kExitNormal) << how;
-        host_->Shutdown();
+        host_->Shutdown(0);
         host_.reset();
     }
 }
@@ -283,7 +283,7 @@ TEST_F(SdlHostTest, RecordedKeysReplayAtTheSameRetraces) {
         Bytes codes = Retrace(k++);
         if (!codes.empty()) live.emplace_back(p.retrace, codes);
     }
-    host_->Shutdown();
+    host_->Shutdown(0);
     host_.reset();
 
     // The file is the recording, whole; Home has no script name and is left out.
@@ -318,7 +318,7 @@ TEST_F(SdlHostTest, StatsAreReportedAtShutdown) {
         host_->Show(Screen());
     }
     testing::internal::CaptureStderr();
-    host_->Shutdown();
+    host_->Shutdown(0);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("20 frames presented"), std::string::npos) << err;
     EXPECT_NE(err.find("mean period "), std::string::npos) << err;
@@ -426,7 +426,7 @@ TEST_F(SdlHostTest, SpeakerSoundsTheTimersToneInTime) {
         if (k == 20) host_->Speaker(pc::RetraceStartNs(k), 2711);
         if (k == 55) host_->Speaker(pc::RetraceStartNs(k), 0);
     }
-    host_->Shutdown();
+    host_->Shutdown(0);
     host_.reset();
     ::unsetenv("SDL_DISKAUDIOFILE");
 
@@ -462,7 +462,7 @@ TEST_F(SdlHostTest, MuteOpensNoAudioDevice) {
     Retrace(1);
     host_->Speaker(pc::RetraceStartNs(1), 2711);
     Retrace(2);
-    host_->Shutdown();
+    host_->Shutdown(0);
     ::unsetenv("SDL_DISKAUDIOFILE");
     EXPECT_FALSE(fs::exists(raw));
 }
