@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "host/atomic_file.h"
 #include "host/speaker_synth.h"
 
 #ifndef SORUK_MODULE_DIR
@@ -60,6 +61,15 @@ Capture::~Capture() = default;
 
 bool Capture::Open(const CaptureSettings& settings, std::string& error) {
     sinks_.clear();
+    // Only ever in place of a regular file (never through a link, into a
+    // device or a pipe), as every file the game writes.
+    for (const std::string* path : {&settings.video, &settings.wav}) {
+        std::string why;
+        if (!path->empty() && !CanWriteAtomically(*path, why)) {
+            error = *path + ": cannot write: " + why;
+            return false;
+        }
+    }
     if (!settings.video.empty()) {
         auto sink = MakeEncoder(settings, error);
         if (!sink) return false;

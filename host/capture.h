@@ -6,9 +6,11 @@
 #pragma once
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -23,6 +25,13 @@ namespace host {
 inline constexpr int kFrameTimeNum = 1796;
 inline constexpr int kFrameTimeDen = 125875;
 inline constexpr int kCaptureSampleRate = 48000;
+
+// Whether a finished capture may take this name: nothing there, or a regular
+// file (checked again just before the rename).
+inline bool MayTakeName(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) != 0 ? errno == ENOENT : S_ISREG(st.st_mode);
+}
 
 // The start of period k (retrace k starts it) in virtual nanoseconds.
 std::int64_t PeriodStartNs(std::uint64_t k);

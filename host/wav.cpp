@@ -1,4 +1,5 @@
 // The sound of a capture alone, as a WAV file: 16-bit mono PCM at 48 kHz.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -54,9 +55,13 @@ public:
         const bool closed = std::fclose(file_) == 0;
         file_ = nullptr;
         std::error_code ec;
-        if (closed) std::filesystem::rename(temp_, path_, ec);
-        if (!closed || ec) {
-            error = path_ + ": " + (closed ? ec.message() : std::string(std::strerror(errno)));
+        const bool place = closed && MayTakeName(path_);
+        if (place) std::filesystem::rename(temp_, path_, ec);
+        if (!place || ec) {
+            error = path_ + ": " +
+                    (!closed ? std::string(std::strerror(errno))
+                     : ec    ? ec.message()
+                             : "it is not a regular file");
             std::filesystem::remove(temp_, ec);
             return false;
         }
@@ -107,7 +112,10 @@ std::unique_ptr<MediaSink> MakeWavWriter(const std::string& path, std::string& e
     // Written beside the target and renamed into place when complete: a file
     // of that name is either a whole capture or what was there before.
     const std::string temp = path + ".tmp" + std::to_string(::getpid());
-    std::FILE* file = std::fopen(temp.c_str(), "wb");
+    // A fresh file: never one that was there, nor where a link points.
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    std::FILE* file = fd < 0 ? nullptr : ::fdopen(fd, "wb");
+    if (fd >= 0 && !file) ::close(fd);
     if (!file) {
         error = path + ": cannot write the sound: " + std::strerror(errno);
         return nullptr;

@@ -304,13 +304,25 @@ TEST(Capture, FailuresAreReportedAndLeaveNothingHalfWritten) {
     } cases[] = {
         {"--capture out.avi", "out.avi: the name must end in .mp4, .mkv or .webm"},
         {"--capture no/such/dir/out.mp4", "no/such/dir/out.mp4: cannot write: No such file or directory"},
-        {"--wav no/such/dir/out.wav", "no/such/dir/out.wav: cannot write the sound: No such file or directory"},
+        {"--wav no/such/dir/out.wav", "no/such/dir/out.wav: cannot write: No such file or directory"},
     };
     for (const auto& c : cases) {
         const Shell s = Sh(run + c.args);
         EXPECT_EQ(8, s.status) << c.args << ": " << s.out;
         EXPECT_NE(std::string::npos, s.out.find(c.message)) << s.out;
     }
+    // Only ever in place of a regular file: a pipe and a link stay as they were.
+    ASSERT_EQ(0, Sh("cd '" + dir + "' && mkfifo pipe.wav && echo keep >kept.mp4 && ln -s kept.mp4 link.mp4").status);
+    const Shell pipe = Sh(run + "--wav pipe.wav");
+    EXPECT_EQ(8, pipe.status) << pipe.out;
+    EXPECT_NE(std::string::npos, pipe.out.find("pipe.wav: cannot write: it is not a regular file")) << pipe.out;
+    const Shell link = Sh(run + "--capture link.mp4");
+    EXPECT_EQ(8, link.status) << link.out;
+    EXPECT_NE(std::string::npos, link.out.find("link.mp4: cannot write: it is a symbolic link")) << link.out;
+    EXPECT_TRUE(fs::is_fifo(dir + "/pipe.wav"));
+    EXPECT_TRUE(fs::is_symlink(dir + "/link.mp4"));
+    EXPECT_EQ("keep\n", ReadFile(dir + "/kept.mp4"));
+    fs::remove(dir + "/pipe.wav");
     // A file-size limit stands in for a full disk: writes fail with EFBIG
     // (the signal that would kill the writer is ignored, as on a full disk).
     for (const std::string file : {"out.mp4", "out.wav"}) {

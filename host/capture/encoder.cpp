@@ -550,6 +550,7 @@ bool Encoder::Finish(std::string& error) {
         if (ok && rc < 0) ok = Fail("cannot write", rc);
     }
     std::error_code ec;
+    if (ok && !MayTakeName(settings_.video)) ok = Fail("cannot write: it is not a regular file");
     if (ok) {
         std::filesystem::rename(temp_, settings_.video, ec);
         if (ec) ok = Fail("cannot put the capture in place: " + ec.message());
