@@ -25,7 +25,15 @@ struct Extra {
     std::string speaker;
     std::string config;
     bool writeConfig = false;
+    std::string verify;
 };
+
+// --verify FILE replays FILE as the input script and checks it as it goes.
+void ApplyVerify(Options& o, const Extra& x) {
+    if (x.verify.empty()) return;
+    o.input = x.verify;
+    o.verify = true;
+}
 
 void Describe(CLI::App& app, Options& o, Extra& x) {
     app.set_version_flag("--version", std::string("soruk ") + SORUK_VERSION);
@@ -40,7 +48,7 @@ void Describe(CLI::App& app, Options& o, Extra& x) {
     app.add_option("--volume", o.volume, "Speaker volume, 0 to 100 (default 100)")->check(CLI::Range(0, 100));
     app.add_option("--speaker", x.speaker, "Speaker sound: cone (a small speaker's response, default) or raw")
         ->check(CLI::IsMember({"cone", "raw"}));
-    auto* record = app.add_option("--record", o.record, "Write the keys played as an input script");
+    app.add_option("--record", o.record, "Write the keys played as an input script, with checks of the game's state");
     app.add_option("--input", o.input, "Play the keys of an input script");
     auto* headless = app.add_flag("--headless", o.headless, "No window and no sound; needs --input");
     app.add_option("--trace", o.trace, "Headless: write one JSON line per frame")->needs(headless);
@@ -54,13 +62,21 @@ void Describe(CLI::App& app, Options& o, Extra& x) {
                            : std::string("must be a whole number of 1 or more");
             },
             "N", "at least 1"));
+    app.add_option("--capture", o.capture, "Headless: write the game as a video (.mp4, .mkv or .webm)")
+        ->needs(headless);
+    app.add_option("--wav", o.wav, "Headless: write the game's sound as a WAV file")->needs(headless);
+    app.add_option("--capture-scale", o.captureScale, "Video pixels per VGA pixel, each way (default 3)")
+        ->check(CLI::Range(1, 8));
+    auto* verify =
+        app.add_option("--verify", x.verify, "Headless: replay a recorded script as fast as possible and check it")
+            ->needs(headless);
+    verify->excludes(app.get_option("--input"));
     app.add_flag("--stats,!--no-stats", o.stats, "Print frame-pacing and key-to-screen figures at exit");
     app.add_option("--config", x.config, "Read the settings from FILE (default ~/.config/soruk/soruk.conf)");
     app.add_flag("--user-scores,!--no-user-scores", o.userScores,
                  "Keep the score file in $XDG_DATA_HOME/soruk (default ~/.local/share/soruk) instead of the "
                  "current directory");
     auto* write = app.add_flag("--write-config", x.writeConfig, "Write the current settings to the settings file");
-    record->excludes(headless);
     write->excludes(headless);
 }
 
@@ -79,6 +95,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, int& status) {
         Describe(app, o, x);
         try {
             app.parse(argc, argv);
+            ApplyVerify(o, x);
             if (o.headless && o.input.empty()) throw CLI::RequiresError("--headless", "--input");
         } catch (const CLI::ParseError& e) {
             status = app.exit(e) == 0 ? 0 : 2;
@@ -106,6 +123,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, int& status) {
         Describe(app, merged, mx);
         try {
             app.parse(argc, argv);
+            ApplyVerify(merged, mx);
         } catch (const CLI::ParseError& e) {
             status = app.exit(e) == 0 ? 0 : 2;
             return std::nullopt;

@@ -23,6 +23,10 @@ struct Options {
     std::string input;   // --input FILE
     std::string trace;   // --trace FILE (headless)
     std::uint64_t maxRetraces = 1000000;
+    std::string capture;   // --capture FILE (headless): the game as a video
+    std::string wav;       // --wav FILE (headless): its sound alone
+    int captureScale = 3;  // --capture-scale N
+    bool verify = false;   // --verify FILE: input is FILE, its checks must all hold
     bool stats = false;
     int display = 0;          // the monitor the window opens on
     Bindings bindings;        // keys and gamepad buttons to the PC's keys
@@ -37,7 +41,9 @@ inline constexpr int kExitUsage = 2;
 inline constexpr int kExitAssertion = 3;
 inline constexpr int kExitScriptEnded = 4;
 inline constexpr int kExitMaxRetraces = 5;
-inline constexpr int kExitTraceLost = 6;  // headless: the trace could not be written
+inline constexpr int kExitTraceLost = 6;      // headless: the trace could not be written
+inline constexpr int kExitDiffers = 7;        // a replay's check found another game
+inline constexpr int kExitCaptureFailed = 8;  // the video or sound could not be written
 
 // The player's data directory for the game: $XDG_DATA_HOME/soruk, or
 // HOME/.local/share/soruk when XDG_DATA_HOME is unset, empty or relative

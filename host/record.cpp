@@ -15,11 +15,7 @@ void ScriptRecorder::Key(std::uint64_t retrace, std::uint8_t scanCode, bool inGe
     extended_ = false;
     const std::string_view name = KeyName(key);
     if (name.empty()) return;  // a script cannot say it; the replay goes without
-    if (retrace > lastRetrace_) {
-        text_ += "wait " + std::to_string(retrace - lastRetrace_) + "\n";
-        lastRetrace_ = retrace;
-        inGetch_ = false;
-    }
+    WaitFor(retrace);
     // A wait ends at the retrace start; a key that went in later, in getch,
     // must wait for getch again or the program would meet it elsewhere.
     if (inGetch && !inGetch_) text_ += "until getch\n";
@@ -27,6 +23,19 @@ void ScriptRecorder::Key(std::uint64_t retrace, std::uint8_t scanCode, bool inGe
     text_ += (scanCode & 0x80) ? "up " : "down ";
     text_ += name;
     text_ += '\n';
+}
+
+void ScriptRecorder::WaitFor(std::uint64_t retrace) {
+    if (retrace > lastRetrace_) {
+        text_ += "wait " + std::to_string(retrace - lastRetrace_) + "\n";
+        lastRetrace_ = retrace;
+        inGetch_ = false;
+    }
+}
+
+void ScriptRecorder::Check(std::uint64_t retrace, std::uint64_t hash) {
+    WaitFor(retrace);
+    text_ += "check " + std::to_string(retrace) + " " + StateHash::Format(hash) + "\n";
 }
 
 bool ScriptRecorder::Save(const std::string& path, std::string* why) const {

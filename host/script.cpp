@@ -76,6 +76,21 @@ bool ParseLine(std::string_view line, Command& cmd, std::string& why) {
         }
         return true;
     }
+    if (word == "check") {
+        // check RETRACE HASH: the retrace counted as waits count, the state hash in hex.
+        const auto gap = rest.find_first_of(" \t");
+        const std::string_view when = rest.substr(0, gap);
+        const std::string_view hash = gap == std::string_view::npos ? std::string_view() : Trim(rest.substr(gap));
+        const auto [e1, c1] = std::from_chars(when.data(), when.data() + when.size(), cmd.count);
+        const auto [e2, c2] = std::from_chars(hash.data(), hash.data() + hash.size(), cmd.hash, 16);
+        if (when.empty() || c1 != std::errc() || e1 != when.data() + when.size() || hash.empty() || hash.size() > 16 ||
+            c2 != std::errc() || e2 != hash.data() + hash.size()) {
+            why = "check needs a retrace and a hash of up to 16 hex digits";
+            return false;
+        }
+        cmd.kind = Command::Check;
+        return true;
+    }
     if (word == "shot") {
         if (rest.empty()) {
             why = "shot needs a file name";
@@ -128,6 +143,7 @@ bool Check(const std::string& text, const std::string& name, std::string& error)
 bool ParseScript(const std::string& text, const std::string& name, Script& script, std::string& error) {
     if (!Check(text, name, error)) return false;
     script.text = text;
+    script.name = name;
     return true;
 }
 
@@ -145,6 +161,19 @@ std::vector<Command> Script::Commands() const {
         }
     }
     return commands;
+}
+
+std::size_t Script::Checks() const {
+    // Counted line by line, so that a long script is never held parsed.
+    std::size_t n = 0, at = 0;
+    int number = 0;
+    std::string_view line;
+    while (NextLine(text, at, number, line)) {
+        Command cmd{};
+        std::string why;
+        n += ParseLine(line, cmd, why) && cmd.kind == Command::Check;
+    }
+    return n;
 }
 
 bool LoadScript(const std::string& path, Script& script, std::string& error) {
@@ -196,11 +225,35 @@ bool LoadScript(const std::string& path, Script& script, std::string& error) {
     ::close(fd);
     if (!Check(text, path, error)) return false;
     script.text = std::move(text);
+    script.name = path;
     return true;
 }
 
-ScriptPlayer::ScriptPlayer(Script script) : script_(std::move(script)) {
+ScriptPlayer::ScriptPlayer(Script script) : script_(std::move(script)), checks_(script_.Checks()) {
     Next();
+}
+
+std::string ScriptPlayer::Unreached() const {
+    if (!difference_.empty() || checks_ == passed_) return {};
+    // The current command first, then the text after it.
+    Command cmd = cmd_;
+    bool have = haveCmd_;
+    std::size_t at = at_;
+    int line = line_;
+    std::string_view text;
+    for (;;) {
+        if (have && cmd.kind == Command::Check)
+            return script_.name + ":" + std::to_string(cmd.line) + ": the game ended before retrace " +
+                   std::to_string(cmd.count) + " of the recording";
+        have = false;
+        while (!have && NextLine(script_.text, at, line, text)) {
+            std::string why;
+            cmd = Command{};
+            have = ParseLine(text, cmd, why);
+            cmd.line = line;
+        }
+        if (!have) return {};
+    }
 }
 
 void ScriptPlayer::Next() {
@@ -229,6 +282,11 @@ void ScriptPlayer::Press(const KeyCode& key, bool down, std::vector<std::uint8_t
 }
 
 void ScriptPlayer::Step(const Moment& moment, std::vector<std::uint8_t>& scanCodes, std::vector<std::string>& shots) {
+    if (!started_) {
+        started_ = true;
+        firstRetrace_ = moment.retrace;
+    }
+    if (!difference_.empty()) return;
     if (upPending_) {
         if (!moment.atRetrace || moment.retrace <= tapRetrace_) return;
         Press(upKey_, false, scanCodes);
@@ -280,6 +338,16 @@ void ScriptPlayer::Step(const Moment& moment, std::vector<std::uint8_t>& scanCod
                 break;
             case Command::Shot:
                 shots.push_back(cmd.text);
+                break;
+            case Command::Check:
+                // Recorded at retrace starts only.
+                if (!moment.atRetrace) return;
+                if (moment.retrace - firstRetrace_ != cmd.count || hash_.Value() != cmd.hash) {
+                    difference_ = script_.name + ":" + std::to_string(cmd.line) +
+                                  ": the game differs from the recording at retrace " + std::to_string(cmd.count);
+                    return;
+                }
+                ++passed_;
                 break;
         }
         Next();

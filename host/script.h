@@ -7,12 +7,14 @@
 
 #include "host/host.h"
 #include "host/keys.h"
+#include "host/state_hash.h"
 
 namespace host {
 
 struct Command {
-    enum Kind { Wait, Down, Up, Tap, Type, UntilGetch, UntilPlay, UntilNormal, Shot } kind;
-    std::uint64_t count = 0;  // wait
+    enum Kind { Wait, Down, Up, Tap, Type, UntilGetch, UntilPlay, UntilNormal, Shot, Check } kind;
+    std::uint64_t count = 0;  // wait; check: the retrace, counted as waits count
+    std::uint64_t hash = 0;   // check: the state hash there
     KeyCode key{};            // down, up, tap
     std::string text;         // type: the characters; shot: the file
     int line = 0;             // line number in the script, from 1
@@ -22,8 +24,10 @@ struct Command {
 // it runs, so that a long script costs no more than its own size.
 struct Script {
     std::string text;
+    std::string name;  // the file, for messages
 
     std::vector<Command> Commands() const;
+    std::size_t Checks() const;
 };
 
 // Longest line and largest script read; past either, the script is refused.
@@ -48,6 +52,16 @@ public:
 
     bool Finished() const;
 
+    // Checks: the host hands over every trace line while Checking().
+    std::size_t Checks() const { return checks_; }
+    bool Checking() const { return checks_ > 0; }
+    void Trace(std::string_view line) { hash_.Add(line); }
+    // A check found the game different; the script stops there. Empty if not.
+    const std::string& Difference() const { return difference_; }
+    // The next check, if the game ended before it: the message to give. Empty if none.
+    std::string Unreached() const;
+    std::size_t ChecksPassed() const { return passed_; }
+
 private:
     void Press(const KeyCode& key, bool down, std::vector<std::uint8_t>& out) const;
     void Next();  // parses the command after cmd_, if there is one
@@ -63,6 +77,12 @@ private:
     KeyCode upKey_{};
     std::size_t typed_ = 0;         // characters of a type command already tapped
     std::uint64_t tapRetrace_ = 0;  // retrace at which the tapped key went down
+    bool started_ = false;
+    std::uint64_t firstRetrace_ = 0;  // of the first poll point: checks count from it
+    std::size_t checks_ = 0;
+    std::size_t passed_ = 0;
+    StateHash hash_;
+    std::string difference_;
 };
 
 // Writes the keys played in the window as a script.
@@ -71,11 +91,15 @@ public:
     // A byte handed over at retrace (counted from the first poll point);
     // inGetch: at a poll of a getch wait rather than at the retrace start.
     void Key(std::uint64_t retrace, std::uint8_t scanCode, bool inGetch = false);
+    // The game's state hash at this retrace start (counted the same way).
+    void Check(std::uint64_t retrace, std::uint64_t hash);
     // Whole or not at all, and only in place of a regular file; false with
     // the reason in why.
     bool Save(const std::string& path, std::string* why = nullptr) const;
 
 private:
+    void WaitFor(std::uint64_t retrace);
+
     std::string text_;
     std::uint64_t lastRetrace_ = 0;
     bool extended_ = false;

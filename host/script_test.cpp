@@ -33,6 +33,10 @@ TEST(Script, BadLinesAreRefusedWithTheirNumber) {
         {"type a-b\n", "s:1: type takes letters, digits and spaces, not '-'"},
         {"until dawn\n", "s:1: until takes getch, play or normal"},
         {"shot\n", "s:1: shot needs a file name"},
+        {"check 70\n", "s:1: check needs a retrace and a hash of up to 16 hex digits"},
+        {"check 70 12345678901234567\n", "s:1: check needs a retrace and a hash of up to 16 hex digits"},
+        {"check x 00ff\n", "s:1: check needs a retrace and a hash of up to 16 hex digits"},
+        {"check 70 00fg\n", "s:1: check needs a retrace and a hash of up to 16 hex digits"},
     };
     for (const auto& c : cases) {
         host::Script s;
@@ -42,11 +46,15 @@ TEST(Script, BadLinesAreRefusedWithTheirNumber) {
     }
     host::Script s;
     std::string error;
-    EXPECT_TRUE(host::ParseScript("wait 2 # two\n  tap left\ntype Bob 7\nuntil play\nshot x.png\n", "s", s, error));
+    EXPECT_TRUE(host::ParseScript(
+        "wait 2 # two\n  tap left\ntype Bob 7\nuntil play\nshot x.png\ncheck 70 00000000DEADbeef\n", "s", s, error));
     const auto commands = s.Commands();
-    ASSERT_EQ(commands.size(), 5u);
+    ASSERT_EQ(commands.size(), 6u);
     EXPECT_EQ(commands[2].text, "Bob 7");
     EXPECT_EQ(commands[2].line, 3);
+    EXPECT_EQ(commands[5].count, 70u);
+    EXPECT_EQ(commands[5].hash, 0xdeadbeefu);
+    EXPECT_EQ(s.Checks(), 1u);
 }
 
 TEST(Script, TapsComeUpAtTheNextRetrace) {

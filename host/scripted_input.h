@@ -25,6 +25,14 @@ public:
 
     bool Finished() const { return player_.Finished(); }
 
+    // The script's checks of the game's state: see ScriptPlayer.
+    std::size_t Checks() const { return player_.Checks(); }
+    bool Checking() const { return player_.Checking(); }
+    void Trace(std::string_view line) { player_.Trace(line); }
+    const std::string& Difference() const { return player_.Difference(); }
+    std::string Unreached() const { return player_.Unreached(); }
+    std::size_t ChecksPassed() const { return player_.ChecksPassed(); }
+
 private:
     ScriptPlayer player_;
     std::vector<std::string> shots_;

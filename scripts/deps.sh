@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing: deps.sh play | package | web | test
 set -euo pipefail
-play=(g++ cmake ninja-build pkg-config libsdl2-dev libx11-dev libpng-dev libcli11-dev)
+play=(g++ cmake ninja-build pkg-config libsdl2-dev libx11-dev libpng-dev libcli11-dev libavcodec-dev libavformat-dev
+      libavutil-dev)
 package=("${play[@]}" dpkg-dev)
 # The browser build; its tests drive Debian's Chromium through playwright-core.
 web=(emscripten binaryen nodejs python3)
 test=("${package[@]}" "${web[@]}" chromium libgtest-dev libbenchmark-dev libsdl2-image-dev xvfb xauth xdotool x11-apps jwm
       imagemagick sox clang-14 libclang-rt-14-dev debootstrap lintian desktop-file-utils appstream man-db file
-      clang-format-14)
+      clang-format-14 ffmpeg)
 case "${1:-play}" in
   play) wanted=("${play[@]}") ;;
   package) wanted=("${package[@]}") ;;

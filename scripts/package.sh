@@ -2,7 +2,7 @@
 # Builds the Debian package soruk_VERSION_ARCH.deb in the top directory, with
 # Debian's own tools: the game alone in the games layout, hardened as Debian
 # builds its packages, Depends computed by dpkg-shlibdeps from the binary and
-# the window module. Maintainer: "$DEBFULLNAME <$DEBEMAIL>" when both are set.
+# the window module, Recommends from the video module (FFmpeg: only captures need it). Maintainer: "$DEBFULLNAME <$DEBEMAIL>" when both are set.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 umask 022
@@ -32,8 +32,10 @@ rm -rf "$build/debian"
 DESTDIR=$root cmake --install "$build" --strip >/dev/null
 # Debian strips notes and comments too, and keeps a module's symbols needed for linking.
 strip --remove-section=.comment --remove-section=.note "$root/usr/games/soruk"
-strip --strip-unneeded --remove-section=.comment --remove-section=.note "$root/usr/lib/games/soruk/soruk-sdl.so"
-chmod 0644 "$root/usr/lib/games/soruk/soruk-sdl.so"
+for module in soruk-sdl.so soruk-capture.so; do
+  strip --strip-unneeded --remove-section=.comment --remove-section=.note "$root/usr/lib/games/soruk/$module"
+  chmod 0644 "$root/usr/lib/games/soruk/$module"
+done
 gzip -9n "$root/usr/share/man/man6/soruk.6"
 doc=$root/usr/share/doc/soruk
 install -d "$doc"
@@ -42,8 +44,10 @@ gzip -9nc dist/debian/changelog >"$doc/changelog.gz"
 
 install -d "$root/DEBIAN"
 printf 'Source: soruk\n\nPackage: soruk\nArchitecture: any\n' >"$build/debian/control"
-depends=$(cd "$build" && dpkg-shlibdeps -O debian/soruk/usr/games/soruk debian/soruk/usr/lib/games/soruk/soruk-sdl.so |
-  sed -n 's/^shlibs:Depends=//p')
+shlibs=$(cd "$build" && dpkg-shlibdeps -O debian/soruk/usr/games/soruk debian/soruk/usr/lib/games/soruk/soruk-sdl.so \
+  -dRecommends debian/soruk/usr/lib/games/soruk/soruk-capture.so)
+depends=$(sed -n 's/^shlibs:Depends=//p' <<<"$shlibs")
+recommends=$(sed -n 's/^shlibs:Recommends=//p' <<<"$shlibs")
 [ -n "$depends" ] || { echo "package.sh: dpkg-shlibdeps found no dependencies" >&2; exit 1; }
 
 (cd "$root" && find usr -type f -print0 | sort -z | xargs -0 md5sum) >"$root/DEBIAN/md5sums"
@@ -55,6 +59,7 @@ chmod 0644 "$root/DEBIAN/md5sums"
   echo "Maintainer: $maintainer"
   echo "Installed-Size: $(du -sk --exclude=DEBIAN "$root" | cut -f1)"
   echo "Depends: $depends"
+  [ -z "$recommends" ] || echo "Recommends: $recommends"
   echo "Section: games"
   echo "Priority: optional"
   echo "Description: $(cat dist/debian/description)"
@@ -63,4 +68,4 @@ chmod 0644 "$root/DEBIAN/control"
 
 deb=soruk_${version}_${arch}.deb
 dpkg-deb --root-owner-group -Zxz --build "$root" "$deb" >/dev/null
-echo "Wrote $deb ($(du -k "$deb" | cut -f1) KiB): Depends: $depends"
+echo "Wrote $deb ($(du -k "$deb" | cut -f1) KiB): Depends: $depends${recommends:+; Recommends: $recommends}"

@@ -23,3 +23,10 @@ if [ "$status" -ne 0 ]; then
   echo "installed game in a window ended with status $status" >&2
   exit 1
 fi
+# A capture: the encoder module is found in the installed library directory.
+status=0
+"$prefix/bin/soruk" --headless --input script --capture out.mp4 || status=$?
+if [ "$status" -ne 0 ] || [ ! -s out.mp4 ]; then
+  echo "installed game's capture ended with status $status" >&2
+  exit 1
+fi

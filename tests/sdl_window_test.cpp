@@ -1,6 +1,6 @@
 // The real game in a real window under Xvfb: a script played with real
-// pacing, the window's picture seen by the X server, F12 from outside, and
-// a recording that replays headless into the very same game.
+// pacing, the window's picture seen by the X server, F12 and F10 from
+// outside, and a recording that replays headless into the very same game.
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -77,6 +77,10 @@ if [ -n "$w" ]; then
   import -window "$w" window.png
   xdotool windowfocus --sync "$w"
   xdotool key F12
+  # A capture of a second or so; the game's end completes it if F10 comes late.
+  xdotool key F10
+  sleep 1
+  xdotool key F10
 fi
 wait $game
 echo $? >status.txt
@@ -122,9 +126,27 @@ TEST(SdlWindow, GamePlaysInARealWindow) {
     ASSERT_GT(flat, 100);
     EXPECT_EQ(same, flat);
 
-    // The recording replays headless into the same game as the script.
+    // F10 captured from the intro on: every period a frame at the VGA's rate,
+    // with the sound beside; the key itself never reached the game.
+    EXPECT_NE(err.find("saved soruk-0001.mp4"), std::string::npos) << err;
+    const std::string probe = dir + "/probe.txt";
+    ASSERT_EQ(0,
+              std::system(("ffprobe -v error -count_frames -show_entries stream=codec_name,r_frame_rate,nb_read_frames "
+                           "-of default=nw=1 '" +
+                           dir + "/soruk-0001.mp4' >'" + probe + "' 2>&1")
+                              .c_str()));
+    const std::string streams = soruk_test::ReadFile(probe);
+    EXPECT_NE(streams.find("codec_name=h264\nr_frame_rate=125875/1796\nnb_read_frames="), std::string::npos) << streams;
+    EXPECT_NE(streams.find("codec_name=aac"), std::string::npos) << streams;
+    const auto at = streams.find("nb_read_frames=");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_GT(std::stol(streams.substr(at + 15)), 35) << streams;
+
+    // The recording, checks and all, replays headless into the same game as the script.
     const std::string recorded = soruk_test::ReadFile(dir + "/rec.script");
     ASSERT_NE(recorded.find("down esc"), std::string::npos) << recorded;
+    EXPECT_NE(recorded.find("check 70 "), std::string::npos) << recorded;
+    EXPECT_EQ(recorded.find("f10"), std::string::npos) << recorded;
     const auto scripted = soruk_test::RunGame(kScript);
     const auto replayed = soruk_test::RunGame(recorded);
     EXPECT_EQ(scripted.status, 0);

@@ -26,7 +26,9 @@ TEST(Headless, ScriptEndingInAKeyWaitEndsWithFour) {
             host::Script s;
             std::string error;
             host::ParseScript("wait 3\n", "t", s, error);
-            pc::PowerOn(std::make_unique<host::HeadlessHost>(host::ScriptedInput(std::move(s)), nullptr, 1000));
+            host::Options o;
+            o.maxRetraces = 1000;
+            pc::PowerOn(std::make_unique<host::HeadlessHost>(host::ScriptedInput(std::move(s)), nullptr, o));
             pc::getch();
         },
         testing::ExitedWithCode(4), "script ended");

@@ -53,6 +53,11 @@ void Events::OnKey(const SDL_KeyboardEvent& key, bool replaying) {
             shotWanted_ = true;
             return;
         }
+        if (code == SDL_SCANCODE_F10) {
+            swallowed_[code] = true;
+            captureToggled_ = !captureToggled_;
+            return;
+        }
         if ((code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER) && (key.keysym.mod & KMOD_ALT)) {
             swallowed_[code] = true;
             video_.ToggleFullscreen();
@@ -92,6 +97,12 @@ void Events::Stamp(Uint32 timestamp) {
     // SDL stamps events in milliseconds of its own clock.
     const Uint32 age = SDL_GetTicks() - timestamp;
     stats_->KeyDown(WallNowNs() - static_cast<std::int64_t>(age) * 1'000'000);
+}
+
+bool Events::TakeCaptureToggle() {
+    const bool toggled = captureToggled_;
+    captureToggled_ = false;
+    return toggled;
 }
 
 bool Events::TakeShotRequest() {

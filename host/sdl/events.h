@@ -1,6 +1,6 @@
 // The window's events: closing, the render device's resets, the keys and the
 // gamepads, turned into the PC's scan codes as the bindings say, apart from
-// the host's own keys (Alt+Enter, F12), which never reach the program.
+// the host's own keys (Alt+Enter, F12, F10), which never reach the program.
 #pragma once
 
 #include <SDL.h>
@@ -37,6 +37,8 @@ public:
     bool Quit() const { return quit_; }
     // Whether F12 was pressed since the last call.
     bool TakeShotRequest();
+    // Whether F10 (start or stop a capture) was pressed since the last call.
+    bool TakeCaptureToggle();
     // Appends the scan codes typed since the last hand-over, at the start
     // of this retrace.
     void HandOver(std::vector<std::uint8_t>& scanCodes, const Moment& moment);
@@ -53,6 +55,7 @@ private:
     Gamepads pads_;
     bool quit_ = false;
     bool shotWanted_ = false;
+    bool captureToggled_ = false;
     std::array<bool, SDL_NUM_SCANCODES> swallowed_{};  // host keys held down
     std::vector<std::uint8_t> typed_;                  // bytes not yet handed over
 };

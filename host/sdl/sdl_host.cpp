@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/capture_thread.h"
 #include "host/pacing.h"
 #include "host/script.h"
 #include "host/scripted_input.h"
@@ -41,11 +42,17 @@ public:
     int Poll(const Moment& moment, const Screen& screen, std::vector<std::uint8_t>& scanCodes) override;
     void Speaker(std::int64_t timeNs, std::uint32_t divisor) override;
     void Mode(int mode) override { video_.Mode(mode); }
+    bool Tracing() const override { return !options_.record.empty() || (replay_ && replay_->Checking()); }
+    void Trace(std::string_view line) override {
+        hash_.Add(line);
+        if (replay_) replay_->Trace(line);
+    }
     int Shutdown(int status) override;
     [[noreturn]] static void DisplayLost();
 
 private:
     bool Replaying() const { return replay_ && !replay_->Finished(); }
+    void ToggleCapture();
     void Close();
 
     Options options_;
@@ -63,8 +70,13 @@ private:
 
     std::optional<ScriptedInput> replay_;
     ScriptRecorder recorder_;
+    StateHash hash_;
     bool polled_ = false;
     std::uint64_t firstRetrace_ = 0;
+
+    std::uint32_t divisor_ = 0;  // the speaker as last set
+    std::unique_ptr<CaptureThread> capture_;
+    std::vector<std::unique_ptr<CaptureThread>> finishing_;  // stopped, still being written
 };
 
 // The one window host of the process, for Xlib's lost-connection call.
@@ -158,10 +170,15 @@ int SdlHost::Poll(const Moment& moment, const Screen& screen, std::vector<std::u
     events_.Pump(Replaying());
     if (events_.Quit()) return kExitNormal;
     if (events_.TakeShotRequest()) SaveScreenshot(screen);
+    if (events_.TakeCaptureToggle()) ToggleCapture();
 
     const std::size_t first = scanCodes.size();
     if (Replaying()) {
         replay_->Step(moment, screen, scanCodes);
+        if (!replay_->Difference().empty()) {
+            std::fprintf(stderr, "%s\n", replay_->Difference().c_str());
+            return kExitDiffers;
+        }
     } else if (moment.atRetrace) {
         // Keys are handed over at retrace starts only, the points a recorded
         // script can name, so that a replay meets the same program state.
@@ -170,18 +187,47 @@ int SdlHost::Poll(const Moment& moment, const Screen& screen, std::vector<std::u
     if (!options_.record.empty()) {
         // A replay counts its first wait from its first poll point: so does the record.
         if (!polled_) firstRetrace_ = moment.retrace;
-        for (std::size_t i = first; i < scanCodes.size(); ++i)
-            recorder_.Key(moment.retrace - firstRetrace_, scanCodes[i], !moment.atRetrace);
+        const std::uint64_t at = moment.retrace - firstRetrace_;
+        for (std::size_t i = first; i < scanCodes.size(); ++i) recorder_.Key(at, scanCodes[i], !moment.atRetrace);
+        if (moment.atRetrace && at > 0 && at % kCheckInterval == 0) recorder_.Check(at, hash_.Value());
     }
     polled_ = true;
     return kRunOn;
 }
 
 void SdlHost::Speaker(std::int64_t timeNs, std::uint32_t divisor) {
+    divisor_ = divisor;
+    if (capture_) capture_->Speaker(timeNs, divisor);
     if (sound_) speaker_.Change(pacer_.WallOf(timeNs), divisor);
 }
 
+void SdlHost::ToggleCapture() {
+    std::erase_if(finishing_, [](const auto& c) { return c->Done(); });
+    if (capture_) {
+        capture_->Stop();
+        std::fprintf(stderr, "soruk: writing %s\n", capture_->Path().c_str());
+        finishing_.push_back(std::move(capture_));
+        return;
+    }
+    CaptureSettings settings;
+    settings.video = ClaimCaptureName();
+    if (settings.video.empty()) {
+        std::fprintf(stderr, "soruk: cannot save a capture here\n");
+        return;
+    }
+    settings.squarePixels = options_.squarePixels;
+    settings.cone = options_.speaker == SpeakerModel::Cone;
+    settings.volume = options_.mute ? 0 : options_.volume;
+    // Real time needs one encoder; a second gives room on a busy machine.
+    settings.encoders = 2;
+    settings.background = true;
+    capture_ = std::make_unique<CaptureThread>(settings, divisor_);
+    std::fprintf(stderr, "soruk: capturing to %s (F10 stops)\n", settings.video.c_str());
+}
+
 void SdlHost::Show(const Screen& screen) {
+    // The capture takes every period, whatever the window shows.
+    if (capture_) capture_->Picture(screen, retrace_);
     if (!video_.Visible() || screen.mode != 0x13) return;
     if (video_.Unchanged(screen)) {
         if (stats_) stats_->Unchanged(WallNowNs(), retrace_, inPlay_);
@@ -203,6 +249,13 @@ int SdlHost::Shutdown(int status) {
     if (!options_.record.empty() && !recorder_.Save(options_.record, &why))
         std::fprintf(stderr, "soruk: cannot write %s: %s\n", options_.record.c_str(), why.c_str());
     Close();
+    // The recording is safe; now the captures are completed.
+    if (capture_) {
+        capture_->Stop();
+        std::fprintf(stderr, "soruk: writing %s\n", capture_->Path().c_str());
+        capture_.reset();
+    }
+    finishing_.clear();
     return status;
 }
 

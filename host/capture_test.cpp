@@ -1,0 +1,98 @@
+// The capture's timing against the virtual clock, seen by a sink of its own.
+#include "host/capture.h"
+
+#include "host/speaker_synth.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+struct Seen {
+    std::vector<std::uint64_t> frames;
+    std::vector<int> firstPixel;       // vram[0] of each picture
+    std::vector<std::size_t> soundAt;  // samples received before each picture
+    std::vector<float> sound;
+    bool finished = false;
+};
+
+class Recorder final : public host::MediaSink {
+public:
+    explicit Recorder(Seen& seen) : seen_(seen) {}
+    bool Picture(const host::Screen& screen, std::uint64_t frame) override {
+        seen_.frames.push_back(frame);
+        seen_.firstPixel.push_back(screen.vram[0]);
+        seen_.soundAt.push_back(seen_.sound.size());
+        return true;
+    }
+    bool Sound(const float* samples, std::size_t count) override {
+        seen_.sound.insert(seen_.sound.end(), samples, samples + count);
+        return true;
+    }
+    bool Finish(std::string&) override { return seen_.finished = true; }
+    std::string Error() const override { return {}; }
+
+private:
+    Seen& seen_;
+};
+
+std::size_t Samples(std::uint64_t from, std::uint64_t to) {
+    return static_cast<std::size_t>(host::SampleAt(host::PeriodStartNs(to)) -
+                                    host::SampleAt(host::PeriodStartNs(from)));
+}
+
+TEST(Capture, SoundRunsToEachPictureAndItsChangesLandOnTheirSample) {
+    std::vector<std::uint8_t> vram(host::kScreenBytes), dac(host::kDacBytes);
+    Seen seen;
+    host::Capture capture;
+    host::CaptureSettings settings;
+    settings.cone = false;  // the raw wave: silence is exactly zero
+    std::string error;
+    ASSERT_TRUE(capture.Open(settings, error)) << error;
+    capture.Attach(std::make_unique<Recorder>(seen));
+    // Started mid-game, as F10 does, with a 1000 Hz tone already on.
+    capture.Speaker(0, 1193);
+    const std::int64_t off = host::PeriodStartNs(107) + 5'000'000;
+    for (std::uint64_t period = 100; period < 110; ++period) {
+        if (period == 108) capture.Speaker(off, 0);
+        vram[0] = static_cast<std::uint8_t>(period);
+        capture.Picture({vram.data(), dac.data(), 0x13}, period);
+    }
+    ASSERT_TRUE(capture.Finish(error)) << error;
+    EXPECT_TRUE(seen.finished);
+    EXPECT_EQ(seen.frames, (std::vector<std::uint64_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    // Each picture comes with the sound up to its own start, and the end
+    // with the sound to the end of the last period.
+    for (std::size_t k = 0; k < seen.frames.size(); ++k) EXPECT_EQ(seen.soundAt[k], Samples(100, 100 + k)) << k;
+    ASSERT_EQ(seen.sound.size(), Samples(100, 110));
+    // The tone stops at its sample: a step is heard in full kTaps samples late.
+    const auto stop = static_cast<std::size_t>(host::SampleAt(off) - host::SampleAt(host::PeriodStartNs(100)));
+    double before = 0, after = 0;
+    for (std::size_t i = stop - 400; i < stop; ++i) before = std::max(before, double(std::fabs(seen.sound[i])));
+    for (std::size_t i = stop + host::SpeakerSynth::kTaps; i < seen.sound.size(); ++i)
+        after = std::max(after, double(std::fabs(seen.sound[i])));
+    EXPECT_GT(before, 0.05);
+    EXPECT_EQ(after, 0.0);
+}
+
+TEST(Capture, APeriodNeverShownIsFilledAndTimingStaysExact) {
+    std::vector<std::uint8_t> vram(host::kScreenBytes), dac(host::kDacBytes);
+    Seen seen;
+    host::Capture capture;
+    std::string error;
+    ASSERT_TRUE(capture.Open({}, error)) << error;
+    capture.Attach(std::make_unique<Recorder>(seen));
+    for (std::uint64_t period : {0u, 1u, 3u, 3u, 4u}) {
+        vram[0] = static_cast<std::uint8_t>(period);
+        capture.Picture({vram.data(), dac.data(), 0x13}, period);
+    }
+    ASSERT_TRUE(capture.Finish(error));
+    // Period 2 shows the picture that followed it; period 3 only once.
+    EXPECT_EQ(seen.frames, (std::vector<std::uint64_t>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(seen.firstPixel, (std::vector<int>{0, 1, 3, 3, 4}));
+    EXPECT_EQ(seen.sound.size(), Samples(0, 5));
+}
+
+}  // namespace

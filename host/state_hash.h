@@ -1,0 +1,31 @@
+// A running hash of the game's state as its trace shows it, frame by frame:
+// two runs with the same hash at a retrace played the same game up to it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace host {
+
+class StateHash {
+public:
+    // 64-bit FNV-1a over every trace line so far, each ended by a newline.
+    void Add(std::string_view line) {
+        for (unsigned char c : line) value_ = (value_ ^ c) * kPrime;
+        value_ = (value_ ^ '\n') * kPrime;
+    }
+    std::uint64_t Value() const { return value_; }
+
+    // Sixteen lower-case hex digits, as scripts write it.
+    static std::string Format(std::uint64_t value);
+
+private:
+    static constexpr std::uint64_t kPrime = 0x100000001b3ull;
+    std::uint64_t value_ = 0xcbf29ce484222325ull;
+};
+
+// Retraces between two checks in a recorded script: about a second.
+inline constexpr std::uint64_t kCheckInterval = 70;
+
+}  // namespace host
