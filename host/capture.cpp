@@ -1,30 +1,12 @@
 #include "host/capture.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 
 #include "host/atomic_file.h"
+#include "host/module_loader.h"
 #include "host/speaker_synth.h"
 
-#ifndef SORUK_MODULE_DIR
-#define SORUK_MODULE_DIR "/usr/local/lib/soruk"
-#endif
-#ifndef SORUK_MODULE_RELDIR
-#define SORUK_MODULE_RELDIR "../lib/soruk"
-#endif
-
-namespace fs = std::filesystem;
-
 namespace host {
-
-std::int64_t PeriodStartNs(std::uint64_t k) {
-    // The virtual PC's own formula, split so that it never overflows.
-    constexpr std::uint64_t n = 14368000000, d = 1007;
-    return static_cast<std::int64_t>((k / d) * n + (k % d) * n / d);
-}
 
 std::int64_t SampleAt(std::int64_t timeNs) {
     // t x 48000 / 1e9 = t x 6 / 125000, rounded up, free of overflow.
@@ -33,24 +15,9 @@ std::int64_t SampleAt(std::int64_t timeNs) {
 }
 
 std::unique_ptr<MediaSink> MakeEncoder(const CaptureSettings& settings, std::string& error) {
-    std::error_code ec;
-    const fs::path exeDir = fs::read_symlink("/proc/self/exe", ec).parent_path();
-    const fs::path places[] = {exeDir / kCaptureModule, exeDir / SORUK_MODULE_RELDIR / kCaptureModule,
-                               fs::path(SORUK_MODULE_DIR) / kCaptureModule};
-    std::string why = "not found";
-    for (const fs::path& place : places) {
-        if (!fs::exists(place, ec)) continue;
-        // Never closed: the encoder's code must outlive it.
-        void* module = ::dlopen(place.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (module == nullptr) {
-            why = ::dlerror();
-            continue;
-        }
-        if (auto make = reinterpret_cast<MakeEncoderFn>(::dlsym(module, kCaptureEntry))) {
-            std::unique_ptr<MediaSink> sink(make(&settings, &error));
-            return sink;
-        }
-        why = place.string() + " has no " + kCaptureEntry;
+    std::string why;
+    if (auto make = reinterpret_cast<MakeEncoderFn>(ModuleEntry(kCaptureModule, kCaptureEntry, why))) {
+        return std::unique_ptr<MediaSink>(make(&settings, &error));
     }
     error = std::string("cannot open the video module ") + kCaptureModule + ": " + why;
     return nullptr;
@@ -105,12 +72,12 @@ void Capture::Picture(const Screen& screen, std::uint64_t period) {
     if (!started_) {
         started_ = true;
         first_ = period;
-        firstSample_ = SampleAt(PeriodStartNs(period));
+        firstSample_ = SampleAt(RetraceStartNs(period));
         sample_ = firstSample_;
     }
     if (period < first_ + pictures_) return;  // shown already
     // Sound first, so that the sinks get both in time order.
-    SoundTo(SampleAt(PeriodStartNs(period)));
+    SoundTo(SampleAt(RetraceStartNs(period)));
     // Every period has a picture; should one ever be skipped, the one that
     // follows stands in for it and the timing stays exact.
     while (!failed_ && first_ + pictures_ <= period) {
@@ -127,7 +94,7 @@ void Capture::Speaker(std::int64_t timeNs, std::uint32_t divisor) {
 }
 
 bool Capture::Finish(std::string& error) {
-    if (started_) SoundTo(SampleAt(PeriodStartNs(first_ + pictures_)));
+    if (started_) SoundTo(SampleAt(RetraceStartNs(first_ + pictures_)));
     bool ok = !failed_;
     if (!ok) error = error_;
     for (auto& sink : sinks_) {

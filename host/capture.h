@@ -33,8 +33,6 @@ inline bool MayTakeName(const std::string& path) {
     return ::lstat(path.c_str(), &st) != 0 ? errno == ENOENT : S_ISREG(st.st_mode);
 }
 
-// The start of period k (retrace k starts it) in virtual nanoseconds.
-std::int64_t PeriodStartNs(std::uint64_t k);
 // The first sound sample at or after this virtual time.
 std::int64_t SampleAt(std::int64_t timeNs);
 

@@ -39,8 +39,8 @@ private:
 };
 
 std::size_t Samples(std::uint64_t from, std::uint64_t to) {
-    return static_cast<std::size_t>(host::SampleAt(host::PeriodStartNs(to)) -
-                                    host::SampleAt(host::PeriodStartNs(from)));
+    return static_cast<std::size_t>(host::SampleAt(host::RetraceStartNs(to)) -
+                                    host::SampleAt(host::RetraceStartNs(from)));
 }
 
 TEST(Capture, SoundRunsToEachPictureAndItsChangesLandOnTheirSample) {
@@ -54,7 +54,7 @@ TEST(Capture, SoundRunsToEachPictureAndItsChangesLandOnTheirSample) {
     capture.Attach(std::make_unique<Recorder>(seen));
     // Started mid-game, as F10 does, with a 1000 Hz tone already on.
     capture.Speaker(0, 1193);
-    const std::int64_t off = host::PeriodStartNs(107) + 5'000'000;
+    const std::int64_t off = host::RetraceStartNs(107) + 5'000'000;
     for (std::uint64_t period = 100; period < 110; ++period) {
         if (period == 108) capture.Speaker(off, 0);
         vram[0] = static_cast<std::uint8_t>(period);
@@ -68,7 +68,7 @@ TEST(Capture, SoundRunsToEachPictureAndItsChangesLandOnTheirSample) {
     for (std::size_t k = 0; k < seen.frames.size(); ++k) EXPECT_EQ(seen.soundAt[k], Samples(100, 100 + k)) << k;
     ASSERT_EQ(seen.sound.size(), Samples(100, 110));
     // The tone stops at its sample: a step is heard in full kTaps samples late.
-    const auto stop = static_cast<std::size_t>(host::SampleAt(off) - host::SampleAt(host::PeriodStartNs(100)));
+    const auto stop = static_cast<std::size_t>(host::SampleAt(off) - host::SampleAt(host::RetraceStartNs(100)));
     double before = 0, after = 0;
     for (std::size_t i = stop - 400; i < stop; ++i) before = std::max(before, double(std::fabs(seen.sound[i])));
     for (std::size_t i = stop + host::SpeakerSynth::kTaps; i < seen.sound.size(); ++i)

@@ -1,7 +1,6 @@
 // Builds the host the command line asks for. The window host lives in a module
 // of its own (soruk-sdl.so), beside the binary or in the installed library
 // directory, so that a headless run never loads SDL.
-#include <dlfcn.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,23 +9,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
-#include <system_error>
 
 #include "host/atomic_file.h"
 #include "host/create.h"
 #include "host/headless/headless_host.h"
+#include "host/module_loader.h"
 #include "host/options.h"
-
-#ifndef SORUK_MODULE_DIR
-#define SORUK_MODULE_DIR "/usr/local/lib/soruk"
-#endif
-#ifndef SORUK_MODULE_RELDIR
-#define SORUK_MODULE_RELDIR "../lib/soruk"
-#endif
-
-namespace fs = std::filesystem;
 
 namespace host {
 namespace {
@@ -36,24 +25,9 @@ constexpr const char* kEntry = "SorukMakeSdlHost";
 using MakeHost = Host* (*)(const Options*, int*);
 
 std::unique_ptr<Host> WindowHost(const Options& options, int& status) {
-    std::error_code ec;
-    const fs::path exeDir = fs::read_symlink("/proc/self/exe", ec).parent_path();
-    const fs::path places[] = {exeDir / kModule, exeDir / SORUK_MODULE_RELDIR / kModule,
-                               fs::path(SORUK_MODULE_DIR) / kModule};
-    std::string why = "not found";
-    for (const fs::path& place : places) {
-        if (!fs::exists(place, ec)) continue;
-        // Never closed: the host's code must outlive it.
-        void* module = ::dlopen(place.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (module == nullptr) {
-            why = ::dlerror();
-            continue;
-        }
-        if (auto make = reinterpret_cast<MakeHost>(::dlsym(module, kEntry))) {
-            std::unique_ptr<Host> made(make(&options, &status));
-            return made;
-        }
-        why = place.string() + " has no " + kEntry;
+    std::string why;
+    if (auto make = reinterpret_cast<MakeHost>(ModuleEntry(kModule, kEntry, why))) {
+        return std::unique_ptr<Host>(make(&options, &status));
     }
     std::fprintf(stderr, "soruk: cannot open the window module %s: %s (--headless needs none)\n", kModule, why.c_str());
     status = kExitError;

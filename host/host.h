@@ -22,6 +22,14 @@ inline constexpr std::uint32_t kTimerHz = 1193182;  // the timer's input clock
 inline constexpr std::int64_t kRetraceNumeratorNs = 14368000000;  // / 1007
 inline constexpr std::int64_t kRetraceDenominator = 1007;
 inline constexpr double kRetraceMs = 1e-6 * static_cast<double>(kRetraceNumeratorNs) / kRetraceDenominator;
+
+// When retrace k starts, in virtual ns; split so the product never
+// overflows, however long the run.
+constexpr std::int64_t RetraceStartNs(std::uint64_t k) {
+    const auto d = static_cast<std::uint64_t>(kRetraceDenominator);
+    const auto n = static_cast<std::uint64_t>(kRetraceNumeratorNs);
+    return static_cast<std::int64_t>((k / d) * n + (k % d) * n / d);
+}
 // The vertical sync pulse: 2 lines of 800 dots.
 inline constexpr std::int64_t kSyncNs = 63555;
 

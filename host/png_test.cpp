@@ -2,30 +2,17 @@
 #include "host/png.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <vector>
 
+#include "tests/support/png.h"
 #include "tests/support/run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// Reads an 8-bit RGB PNG with libpng's simplified API.
-bool ReadPng(const std::string& path, int& width, int& height, std::vector<std::uint8_t>& rgb) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-    image.format = PNG_FORMAT_RGB;
-    rgb.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return false;
-    width = static_cast<int>(image.width);
-    height = static_cast<int>(image.height);
-    return true;
-}
 
 struct Picture {
     std::vector<std::uint8_t> vram = std::vector<std::uint8_t>(64000);
@@ -41,14 +28,14 @@ TEST(WritePng, ReadsBackPixelForPixel) {
     ASSERT_TRUE(host::WritePng(path, 320, 200, rgb));
     int w = 0, h = 0;
     std::vector<std::uint8_t> back;
-    ASSERT_TRUE(ReadPng(path, w, h, back));
+    ASSERT_TRUE(soruk_test::ReadPng(path, w, h, back));
     EXPECT_EQ(w, 320);
     EXPECT_EQ(h, 200);
     EXPECT_EQ(back, rgb);
     // Writing again replaces the picture whole.
     std::vector<std::uint8_t> small(2 * 3 * 3, 200);
     ASSERT_TRUE(host::WritePng(path, 2, 3, small));
-    ASSERT_TRUE(ReadPng(path, w, h, back));
+    ASSERT_TRUE(soruk_test::ReadPng(path, w, h, back));
     EXPECT_EQ(back, small);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator{}), 1);  // no temporaries
 }

@@ -15,50 +15,13 @@
 
 #include "host/options.h"
 #include "tests/support/run.h"
+#include "tests/support/settings_env.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class SettingsTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        dir_ = soruk_test::TempDir();
-        const char* xdg = std::getenv("XDG_CONFIG_HOME");
-        const char* home = std::getenv("HOME");
-        savedXdg_ = xdg ? std::optional<std::string>(xdg) : std::nullopt;
-        savedHome_ = home ? std::optional<std::string>(home) : std::nullopt;
-        ::setenv("XDG_CONFIG_HOME", (dir_ + "/config").c_str(), 1);
-        ::setenv("HOME", (dir_ + "/home").c_str(), 1);
-    }
-    void TearDown() override {
-        for (auto [name, value] : {std::pair{"XDG_CONFIG_HOME", &savedXdg_}, std::pair{"HOME", &savedHome_}}) {
-            if (*value)
-                ::setenv(name, (*value)->c_str(), 1);
-            else
-                ::unsetenv(name);
-        }
-    }
-
-    std::string Write(const std::string& path, const std::string& text) {
-        fs::create_directories(fs::path(path).parent_path());
-        std::ofstream(path) << text;
-        return path;
-    }
-    std::string DefaultFile() const { return dir_ + "/config/soruk/soruk.conf"; }
-
-    std::optional<host::Options> Parse(std::vector<std::string> args, int& status) {
-        args.insert(args.begin(), "soruk");
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        status = -1;
-        return host::ParseOptions(static_cast<int>(args.size()), argv.data(), status);
-    }
-
-    std::string dir_;
-    std::optional<std::string> savedXdg_, savedHome_;
-};
+class SettingsTest : public soruk_test::SettingsEnv {};
 
 TEST_F(SettingsTest, TheFileLivesUnderXdgConfigHomeElseHome) {
     EXPECT_EQ(host::DefaultSettingsPath(), dir_ + "/config/soruk/soruk.conf");

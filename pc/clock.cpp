@@ -13,8 +13,6 @@
 
 namespace pc {
 namespace {
-using host::kRetraceDenominator;
-using host::kRetraceNumeratorNs;
 using host::kSyncNs;
 using host::kTimerHz;
 
@@ -60,10 +58,7 @@ bool InRetrace() {
 }  // namespace
 
 std::int64_t RetraceStartNs(std::uint64_t k) {
-    // Split so the product never overflows, however long the run.
-    const auto d = static_cast<std::uint64_t>(kRetraceDenominator);
-    const auto n = static_cast<std::uint64_t>(kRetraceNumeratorNs);
-    return static_cast<std::int64_t>((k / d) * n + (k % d) * n / d);
+    return host::RetraceStartNs(k);
 }
 
 std::int64_t Now() {

@@ -1,7 +1,6 @@
 // Captures of scripted games read back by FFmpeg's own tools, and recordings
 // whose checks prove (or disprove) that a replay plays the same game.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <sys/wait.h>
 #include <cmath>
@@ -15,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/png.h"
 #include "tests/support/run.h"
 
 namespace fs = std::filesystem;
@@ -36,16 +36,6 @@ Shell Sh(const std::string& cmd) {
 
 std::string Game() {
     return std::string("'") + SORUK_BINARY + "'";
-}
-
-std::vector<std::uint8_t> ReadPng(const std::string& path) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
-    image.format = PNG_FORMAT_RGB;
-    std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return {};
-    return rgb;
 }
 
 // Frame n of a video as RGB, converted by FFmpeg from the BT.709 studio
@@ -176,7 +166,7 @@ TEST(Capture, EveryRetraceIsAFrameAtTheVgaRateAndEachShowsItsShot) {
         long retrace;
     } shots[] = {{"s1.png", first + 100}, {"s2.png", first + 106}, {"s3.png", first + 107}};
     for (const auto& s : shots) {
-        const auto shot = ReadPng(r.workdir + "/" + s.shot);
+        const auto shot = soruk_test::PngPixels(r.workdir + "/" + s.shot);
         ASSERT_EQ(320u * 200 * 3, shot.size()) << s.shot;
         const int frame = static_cast<int>(s.retrace - 1);
         const double here = Mismatch(shot, VideoFrame(video, frame, r.workdir), 3, 24);

@@ -1,6 +1,5 @@
 // The real game, headless, with the fixture pictures: what the trace, the
 // screen and the exit show of the rules of levels 1 to 5.
-#include <png.h>
 
 #include <cmath>
 #include <filesystem>
@@ -11,6 +10,7 @@
 
 #include "tests/support/game_images.h"
 #include "tests/support/game_trace.h"
+#include "tests/support/png.h"
 #include "tests/support/run.h"
 
 using namespace soruk_test;
@@ -36,13 +36,9 @@ std::size_t FirstArrowLine(const std::vector<std::string>& lines, int index, std
 
 // A screenshot read back as RGB.
 std::vector<std::uint8_t> ReadPng(const std::string& path) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
-    image.format = PNG_FORMAT_RGB;
-    std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return {};
-    if (image.width != 320 || image.height != 200) return {};
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgb;
+    if (!soruk_test::ReadPng(path, width, height, rgb) || width != 320 || height != 200) return {};
     return rgb;
 }
 

@@ -2,7 +2,6 @@
 // pictures, pinned by a hash of everything they show (the trace, the screens
 // they shoot, the score file, the output). A change anywhere below the game
 // that alters a single frame, draw or tone fails here, however the code moved.
-#include <png.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -15,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/png.h"
 #include "tests/support/run.h"
 
 namespace fs = std::filesystem;
@@ -84,17 +84,6 @@ std::string LevelFiveToTheLastArrow() {
     return s + "down space\nuntil getch\nup space\n" + Shot(2) + kAnyKey + "until play\nwait 10\ntap esc\n";
 }
 
-// The screen of a shot, as pixels: the PNG's own bytes depend on the library.
-std::vector<std::uint8_t> ShotPixels(const std::string& path) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
-    image.format = PNG_FORMAT_RGB;
-    std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return {};
-    return rgb;
-}
-
 struct Pinned {
     int status;
     std::size_t frames;
@@ -126,7 +115,8 @@ Pinned Measure(const RunResult& r) {
     Hash screens;
     for (const auto& p : shots) {
         screens.Add(p.filename().string());
-        const auto rgb = ShotPixels(p.string());
+        // The pixels: the PNG's own bytes depend on the library.
+        const auto rgb = soruk_test::PngPixels(p.string());
         EXPECT_EQ(320u * 200u * 3u, rgb.size()) << p;
         screens.Add(rgb.data(), rgb.size());
     }

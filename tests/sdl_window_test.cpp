@@ -2,7 +2,6 @@
 // pacing, the window's picture seen by the X server, F12 and F10 from
 // outside, and a recording that replays headless into the very same game.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/png.h"
 #include "tests/support/run.h"
 
 namespace {
@@ -30,15 +30,7 @@ struct Rgb {
 };
 
 bool ReadPng(const std::string& path, Rgb& out) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-    image.format = PNG_FORMAT_RGB;
-    out.pixels.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, out.pixels.data(), 0, nullptr)) return false;
-    out.width = static_cast<int>(image.width);
-    out.height = static_cast<int>(image.height);
-    return true;
+    return soruk_test::ReadPng(path, out.width, out.height, out.pixels);
 }
 
 constexpr const char* kScript = R"(# leave the intro, the briefing, play a moment, Esc

@@ -137,7 +137,7 @@ int HeadlessHost::Shutdown(int status) {
     }
     if (options_.verify && result == kExitNormal) {
         const double wall = double(WallNs() - startNs_) / 1e9;
-        const double played = double(PeriodStartNs(period_)) / 1e9;
+        const double played = double(RetraceStartNs(period_)) / 1e9;
         std::fprintf(
             stderr, "soruk: %s: the same game: %zu checks passed over %llu retraces (%.1f s of play) in %.2f s\n",
             options_.input.c_str(), input_.ChecksPassed(), static_cast<unsigned long long>(period_), played, wall);
