@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "host/atomic_file.h"
+#include "host/media/atomic_file.h"
 #include "host/create.h"
 #include "host/headless/headless_host.h"
 #include "host/module_loader.h"

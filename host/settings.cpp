@@ -9,7 +9,7 @@
 #include <set>
 #include <sstream>
 
-#include "host/atomic_file.h"
+#include "host/media/atomic_file.h"
 
 namespace host {
 namespace {

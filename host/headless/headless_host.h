@@ -5,10 +5,10 @@
 #include <memory>
 #include <string>
 
-#include "host/capture.h"
+#include "host/media/capture.h"
 #include "host/host.h"
 #include "host/options.h"
-#include "host/scripted_input.h"
+#include "host/replay/scripted_input.h"
 
 namespace host {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "host/speaker_synth.h"
+#include "host/media/speaker_synth.h"
 
 namespace host {
 

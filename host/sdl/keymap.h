@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "host/keys.h"
+#include "host/replay/keys.h"
 
 namespace host {
 

@@ -4,7 +4,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include "host/keys.h"
+#include "host/replay/keys.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "host/capture_thread.h"
+#include "host/media/capture_thread.h"
 #include "host/pacing.h"
-#include "host/script.h"
-#include "host/scripted_input.h"
+#include "host/replay/script.h"
+#include "host/replay/scripted_input.h"
 #include "host/sdl/audio.h"
 #include "host/sdl/events.h"
 #include "host/sdl/native.h"

@@ -15,9 +15,9 @@
 #include <fstream>
 #include <thread>
 
-#include "host/keys.h"
-#include "host/png.h"
-#include "host/script.h"
+#include "host/replay/keys.h"
+#include "host/media/png.h"
+#include "host/replay/script.h"
 #include "host/sdl/keymap.h"
 #include "host/sdl/stats.h"
 #include "pc/clock.h"

@@ -11,8 +11,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/dac.h"
-#include "host/png.h"
+#include "host/media/dac.h"
+#include "host/media/png.h"
 
 namespace host {
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "host/keys.h"
+#include "host/replay/keys.h"
 #include "pc/clock.h"
 #include "pc/font.h"
 #include "pc/machine.h"

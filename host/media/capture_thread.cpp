@@ -1,4 +1,4 @@
-#include "host/capture_thread.h"
+#include "host/media/capture_thread.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,5 +1,5 @@
 // Screen pictures: the DAC's levels to RGB, and PNG files that read back whole.
-#include "host/png.h"
+#include "host/media/png.h"
 
 #include <gtest/gtest.h>
 

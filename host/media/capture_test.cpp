@@ -1,7 +1,7 @@
 // The capture's timing against the virtual clock, seen by a sink of its own.
-#include "host/capture.h"
+#include "host/media/capture.h"
 
-#include "host/speaker_synth.h"
+#include "host/media/speaker_synth.h"
 
 #include <gtest/gtest.h>
 

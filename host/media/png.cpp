@@ -1,11 +1,11 @@
-#include "host/png.h"
+#include "host/media/png.h"
 
 #include <png.h>
 
 #include <csetjmp>
 #include <cstdio>
 
-#include "host/atomic_file.h"
+#include "host/media/atomic_file.h"
 
 namespace host {
 

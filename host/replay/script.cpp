@@ -1,5 +1,5 @@
 // Input scripts: one command a line, run at the host's poll points.
-#include "host/script.h"
+#include "host/replay/script.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

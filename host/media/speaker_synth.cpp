@@ -1,4 +1,4 @@
-#include "host/speaker_synth.h"
+#include "host/media/speaker_synth.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "host/state_hash.h"
+#include "host/replay/state_hash.h"
 
 #include <cstdio>
 

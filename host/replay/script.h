@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "host/host.h"
-#include "host/keys.h"
-#include "host/state_hash.h"
+#include "host/replay/keys.h"
+#include "host/replay/state_hash.h"
 
 namespace host {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "host/host.h"
-#include "host/script.h"
+#include "host/replay/script.h"
 
 namespace host {
 

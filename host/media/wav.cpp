@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "host/capture.h"
+#include "host/media/capture.h"
 
 namespace host {
 namespace {

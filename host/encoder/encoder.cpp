@@ -21,7 +21,7 @@ extern "C" {
 #include <system_error>
 #include <thread>
 
-#include "host/capture.h"
+#include "host/media/capture.h"
 
 namespace host {
 namespace {

@@ -1,10 +1,10 @@
-#include "host/capture.h"
+#include "host/media/capture.h"
 
 #include <algorithm>
 
-#include "host/atomic_file.h"
+#include "host/media/atomic_file.h"
 #include "host/module_loader.h"
-#include "host/speaker_synth.h"
+#include "host/media/speaker_synth.h"
 
 namespace host {
 

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/capture.h"
+#include "host/media/capture.h"
 
 namespace host {
 

@@ -10,7 +10,7 @@
 #include "engine/32bit.h"
 #include "engine/keyboard.h"
 #include "host/headless/headless_host.h"
-#include "host/script.h"
+#include "host/replay/script.h"
 #include "pc/font.h"
 #include "pc/pc.h"
 #include "soruk/game.h"

@@ -1,5 +1,5 @@
 // The speaker's synthesis: pitch, freedom from aliasing, silence, the cone.
-#include "host/speaker_synth.h"
+#include "host/media/speaker_synth.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "host/scripted_input.h"
+#include "host/replay/scripted_input.h"
 
 #include <cstdio>
 #include <utility>
 
 #include "host/options.h"
-#include "host/png.h"
+#include "host/media/png.h"
 
 namespace host {
 

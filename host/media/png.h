@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/dac.h"
+#include "host/media/dac.h"
 #include "host/host.h"
 
 namespace host {

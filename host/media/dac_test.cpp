@@ -1,5 +1,5 @@
 // The DAC's levels as 8-bit colours.
-#include "host/dac.h"
+#include "host/media/dac.h"
 
 #include <gtest/gtest.h>
 

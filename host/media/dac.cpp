@@ -1,4 +1,4 @@
-#include "host/dac.h"
+#include "host/media/dac.h"
 
 namespace host {
 

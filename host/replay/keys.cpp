@@ -1,5 +1,5 @@
 // Script key names and their set-1 scan codes.
-#include "host/keys.h"
+#include "host/replay/keys.h"
 
 #include <array>
 

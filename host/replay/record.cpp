@@ -1,8 +1,8 @@
 // The keys played in the window, written as an input script.
 #include <cstdio>
 
-#include "host/atomic_file.h"
-#include "host/script.h"
+#include "host/media/atomic_file.h"
+#include "host/replay/script.h"
 
 namespace host {
 
