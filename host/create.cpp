@@ -11,9 +11,9 @@
 #include <cstring>
 #include <string>
 
-#include "host/media/atomic_file.h"
 #include "host/create.h"
 #include "host/headless/headless_host.h"
+#include "host/media/atomic_file.h"
 #include "host/module_loader.h"
 #include "host/options.h"
 

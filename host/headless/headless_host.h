@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "host/media/capture.h"
 #include "host/host.h"
+#include "host/media/capture.h"
 #include "host/options.h"
 #include "host/replay/scripted_input.h"
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "host/media/atomic_file.h"
-#include "host/module_loader.h"
 #include "host/media/speaker_synth.h"
+#include "host/module_loader.h"
 
 namespace host {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "host/media/dac.h"
 #include "host/host.h"
+#include "host/media/dac.h"
 
 namespace host {
 

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <utility>
 
-#include "host/options.h"
 #include "host/media/png.h"
+#include "host/options.h"
 
 namespace host {
 

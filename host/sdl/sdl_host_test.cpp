@@ -15,8 +15,8 @@
 #include <fstream>
 #include <thread>
 
-#include "host/replay/keys.h"
 #include "host/media/png.h"
+#include "host/replay/keys.h"
 #include "host/replay/script.h"
 #include "host/sdl/keymap.h"
 #include "host/sdl/stats.h"

@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "host/create.h"
-#include "host/media/dac.h"
 #include "host/host.h"
+#include "host/media/dac.h"
+#include "host/media/speaker_synth.h"
 #include "host/options.h"
 #include "host/pacing.h"
 #include "host/replay/script.h"
-#include "host/media/speaker_synth.h"
 
 // clang-format off
 EM_JS(int, soruk_option, (const char* name), { return Soruk.option(UTF8ToString(name)); });
