@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "pc/internal.h"
+#include "pc/machine.h"
 
 namespace fs = std::filesystem;
 
@@ -33,7 +34,6 @@ namespace {
 std::uint64_t failAt = 0;  // allocations until the one that fails; 0 = none
 std::uint64_t live = 0;
 std::uint32_t randNext = 1;
-fs::path filesDir;  // where names other than IMAGES live; empty: the current directory
 
 // The largest block the far heap hands out; nothing in the game asks for more.
 constexpr std::uint32_t kLargestBlock = 1u << 20;
@@ -108,10 +108,6 @@ std::uint64_t LiveAllocations() {
     return live;
 }
 
-void SetFilesDirectory(const std::string& dir) {
-    filesDir = dir;
-}
-
 std::string HostPath(const char* dosName) {
     std::vector<std::string> parts;
     if (dosName == nullptr || !SplitDosName(dosName, parts)) return {};
@@ -125,7 +121,8 @@ std::string HostPath(const char* dosName) {
             if (!images.empty() && fs::is_directory(images, ec)) return Resolve(images, parts, 1).string();
         }
     }
-    return Resolve(filesDir.empty() ? fs::path(".") : filesDir, parts, 0).string();
+    const std::string& filesDir = FilesDirectory();
+    return Resolve(filesDir.empty() ? fs::path(".") : fs::path(filesDir), parts, 0).string();
 }
 
 std::FILE* fopen(const char* dosName, const char* mode) {
@@ -280,7 +277,6 @@ namespace detail {
 void ResetDos() {
     failAt = 0;
     randNext = 1;
-    filesDir.clear();
 }
 }  // namespace detail
 }  // namespace pc

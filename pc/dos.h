@@ -9,7 +9,8 @@
 
 namespace pc {
 
-// The far heap: blocks of up to 64000 bytes, null when memory is short.
+// The far heap: blocks of up to 1 MiB (the game asks for 64 000 bytes at most);
+// null for a larger block or when memory is short.
 void* farmalloc(std::uint32_t bytes);
 void farfree(void* block);
 
@@ -21,14 +22,10 @@ std::uint64_t LiveAllocations();
 // Maps a DOS file name ("IMAGES\BOW_1.PCX") to a host path: '\' separates,
 // each component is matched case-insensitively. "IMAGES" is looked for in the
 // current directory, then beside the executable, then in the installed data
-// directory; every other name lives in the files directory (by default the
-// current directory). Names with ".." or '/' in a component are refused
-// (empty result).
+// directory; every other name lives in the files directory given at power-on
+// (by default the current directory). Names with ".." or '/' in a component
+// are refused (empty result).
 std::string HostPath(const char* dosName);
-
-// Where the program's own files (the score file) live; empty: the current
-// directory. Power-on resets it.
-void SetFilesDirectory(const std::string& dir);
 
 // fopen on a DOS name; the modes the game uses are "rb", "wb", "w+bx" and
 // "r+b". Only regular files are opened, and opening never blocks: anything

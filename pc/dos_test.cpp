@@ -55,8 +55,9 @@ TEST(Dos, NamesAreFoundWithoutRegardToCase) {
     fs::current_path(old);
 }
 
+// The files directory comes with the power-on, so the machine's reset cannot
+// lose it; the next power-on without one goes back to the current directory.
 TEST(Dos, OwnFilesLiveInTheFilesDirectoryPicturesStayFound) {
-    PowerOnTestMachine();
     const std::string dir = soruk_test::TempDir();
     const fs::path data = fs::path(dir) / "data";
     fs::create_directories(fs::path(dir) / "IMAGES");
@@ -64,12 +65,16 @@ TEST(Dos, OwnFilesLiveInTheFilesDirectoryPicturesStayFound) {
     std::ofstream(data / "soruk.scr") << "y";
     const fs::path old = fs::current_path();
     fs::current_path(dir);
-    pc::SetFilesDirectory(data.string());
+    pc::PowerOn(std::make_unique<soruk_test::FakeHost>(), data.string());
     EXPECT_EQ(fs::path(pc::HostPath("SORUK.SCR")), data / "soruk.scr");
     EXPECT_EQ(fs::path(pc::HostPath("NEW.SCR")), data / "NEW.SCR");
     EXPECT_EQ(fs::path(pc::HostPath("IMAGES\\A.PCX")).lexically_normal(), fs::path("IMAGES/A.PCX"));
     EXPECT_EQ(pc::HostPath("..\\SORUK.SCR"), "");
-    // Power-on goes back to the current directory.
+    std::FILE* made = pc::fopen("NEW.SCR", "w+bx");
+    ASSERT_NE(made, nullptr);
+    std::fclose(made);
+    EXPECT_TRUE(fs::is_regular_file(data / "NEW.SCR"));
+    EXPECT_FALSE(fs::exists(fs::path(dir) / "NEW.SCR"));
     PowerOnTestMachine();
     EXPECT_EQ(fs::path(pc::HostPath("SORUK.SCR")).lexically_normal(), fs::path("SORUK.SCR"));
     fs::current_path(old);

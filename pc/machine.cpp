@@ -8,10 +8,14 @@
 namespace pc {
 namespace {
 std::unique_ptr<host::Host> attachedHost;
-}
+// Kept with the power rather than in the DOS services, so that no reset can
+// lose it and nothing can set it but a power-on.
+std::string filesDir;
+}  // namespace
 
-void PowerOn(std::unique_ptr<host::Host> attached) {
+void PowerOn(std::unique_ptr<host::Host> attached, std::string filesDirectory) {
     attachedHost = std::move(attached);
+    filesDir = std::move(filesDirectory);
     detail::ResetClock();
     detail::ResetVga();
     detail::ResetKeyboard();
@@ -22,6 +26,10 @@ void PowerOn(std::unique_ptr<host::Host> attached) {
 
 void PowerOff() {
     attachedHost.reset();
+}
+
+const std::string& FilesDirectory() {
+    return filesDir;
 }
 
 bool Tracing() {

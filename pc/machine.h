@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "host/host.h"
@@ -10,7 +11,12 @@ namespace pc {
 
 // Switches a fresh machine on with this host: clock at 0, text mode, the
 // system's keyboard handler, empty key buffer, speaker off, rand from 1.
-void PowerOn(std::unique_ptr<host::Host> attached);
+// filesDirectory is where the program's own files (the score file) live until
+// the next power-on; empty: the current directory.
+void PowerOn(std::unique_ptr<host::Host> attached, std::string filesDirectory = {});
+
+// The files directory given at power-on; empty: the current directory.
+const std::string& FilesDirectory();
 
 // Detaches and destroys the host (tests power the machine on again and again).
 void PowerOff();

@@ -17,8 +17,7 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         return status;
     }
-    pc::PowerOn(std::move(made));
-    pc::SetFilesDirectory(filesDir);
+    pc::PowerOn(std::move(made), std::move(filesDir));
     // Test hook: SORUK_FAIL_ALLOC=n makes the n-th allocation of the run fail.
     if (const char* n = std::getenv("SORUK_FAIL_ALLOC")) pc::FailAllocation(std::strtoull(n, nullptr, 10));
     InitGame();
