@@ -125,7 +125,7 @@ long FirstPlayRetrace(const RunResult& r) {
     return -1;
 }
 
-TEST(Capture, EveryRetraceIsAFrameAtTheVgaRateAndEachShowsItsShot) {
+TEST(CapturedGame, EveryRetraceIsAFrameAtTheVgaRateAndEachShowsItsShot) {
     // Pictures while the archer walks, the targets fly and an arrow climbs;
     // the game stops at a known retrace, so the frame count is known.
     const std::string script =
@@ -179,7 +179,7 @@ TEST(Capture, EveryRetraceIsAFrameAtTheVgaRateAndEachShowsItsShot) {
 }
 
 // The shape and the container follow the options and the name.
-TEST(Capture, ScaleSquarePixelsAndContainers) {
+TEST(CapturedGame, ScaleSquarePixelsAndContainers) {
     const struct {
         std::vector<std::string> args;
         std::string expect;
@@ -213,7 +213,7 @@ TEST(Capture, ScaleSquarePixelsAndContainers) {
 
 // The tones the trace says the speaker plays are in the sound, at their
 // retraces: in the WAV exactly as synthesised, in the video after AAC.
-TEST(Capture, TheSoundPlaysTheTracesTonesAtTheirRetraces) {
+TEST(CapturedGame, TheSoundPlaysTheTracesTonesAtTheirRetraces) {
     RunOptions o;
     o.extraArgs = {"--capture", "out.mkv", "--wav", "out.wav", "--speaker", "raw"};
     const RunResult r = RunGame(Walk(3, ""), o);
@@ -252,7 +252,7 @@ TEST(Capture, TheSoundPlaysTheTracesTonesAtTheirRetraces) {
     EXPECT_GT(tones, 20);
 }
 
-TEST(Capture, VolumeScalesTheSound) {
+TEST(CapturedGame, VolumeScalesTheSound) {
     RunOptions o;
     o.trace = false;
     const std::string script = Walk(1, "");
@@ -271,7 +271,7 @@ TEST(Capture, VolumeScalesTheSound) {
 }
 
 // A headless run without a capture never maps FFmpeg.
-TEST(Capture, OnlyACaptureLoadsTheEncoder) {
+TEST(CapturedGame, OnlyACaptureLoadsTheEncoder) {
     const std::string dir = TempDir();
     std::ofstream(dir + "/s.txt") << "wait 5\nshot x.png\n";
     const Shell plain =
@@ -284,7 +284,7 @@ TEST(Capture, OnlyACaptureLoadsTheEncoder) {
 
 // Bad names, unwritable places and a disk that fills: a message, status 8,
 // no half-written file, and the keys recorded all the same.
-TEST(Capture, FailuresAreReportedAndLeaveNothingHalfWritten) {
+TEST(CapturedGame, FailuresAreReportedAndLeaveNothingHalfWritten) {
     const std::string dir = TempDir();
     std::ofstream(dir + "/s.txt") << Walk(2, "");
     const std::string run = "cd '" + dir + "' && " + Game() + " --headless --input s.txt ";

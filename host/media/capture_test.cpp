@@ -43,7 +43,7 @@ std::size_t Samples(std::uint64_t from, std::uint64_t to) {
                                     host::SampleAt(host::RetraceStartNs(from)));
 }
 
-TEST(Capture, SoundRunsToEachPictureAndItsChangesLandOnTheirSample) {
+TEST(CaptureTiming, SoundRunsToEachPictureAndItsChangesLandOnTheirSample) {
     std::vector<std::uint8_t> vram(host::kScreenBytes), dac(host::kDacBytes);
     Seen seen;
     host::Capture capture;
@@ -77,7 +77,7 @@ TEST(Capture, SoundRunsToEachPictureAndItsChangesLandOnTheirSample) {
     EXPECT_EQ(after, 0.0);
 }
 
-TEST(Capture, APeriodNeverShownIsFilledAndTimingStaysExact) {
+TEST(CaptureTiming, APeriodNeverShownIsFilledAndTimingStaysExact) {
     std::vector<std::uint8_t> vram(host::kScreenBytes), dac(host::kDacBytes);
     Seen seen;
     host::Capture capture;
