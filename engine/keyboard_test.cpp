@@ -1,20 +1,5 @@
 // The game's keyboard handler: the latch, keys held at install, misuse.
-#include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <cstring>
-#include <deque>
-#include <filesystem>
-#include <fstream>
-
-#include "engine/32bit.h"
-#include "engine/keyboard.h"
-#include "host/headless/headless_host.h"
-#include "pc/font.h"
-#include "pc/pc.h"
-#include "soruk/game.h"
-#include "tests/support/fake_host.h"
-#include "tests/support/run.h"
+#include "tests/support/machine.h"
 
 namespace fs = std::filesystem;
 using soruk_test::PowerOnTestMachine;
