@@ -1,6 +1,6 @@
-// Builds the host the command line asks for. The window host lives in a module
-// of its own (soruk-sdl.so), beside the binary or in the installed library
-// directory, so that a headless run never loads SDL.
+// Builds the session the command line asks for, on the device it wants. The
+// window lives in a module of its own (soruk-sdl.so), beside the binary or in
+// the installed library directory, so that a headless run never loads SDL.
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,26 +12,29 @@
 #include <string>
 
 #include "host/create.h"
-#include "host/headless/headless_host.h"
-#include "host/media/atomic_file.h"
+#include "host/headless/headless_device.h"
 #include "host/module_loader.h"
 #include "host/options.h"
+#include "host/session.h"
 
 namespace host {
 namespace {
 
-constexpr const char* kModule = "soruk-sdl.so";
-constexpr const char* kEntry = "SorukMakeSdlHost";
-using MakeHost = Host* (*)(const Options*, int*);
-
-std::unique_ptr<Host> WindowHost(const Options& options, int& status) {
+std::unique_ptr<Device> WindowDevice(const Options& options, int& status) {
     std::string why;
-    if (auto make = reinterpret_cast<MakeHost>(ModuleEntry(kModule, kEntry, why))) {
-        return std::unique_ptr<Host>(make(&options, &status));
+    const auto* window = OpenModuleTable<WindowModule>(kWindowModule, kWindowEntry, why);
+    if (window == nullptr) {
+        std::fprintf(stderr, "soruk: cannot open the window module %s: %s (--headless needs none)\n", kWindowModule,
+                     why.c_str());
+        status = kExitError;
+        return nullptr;
     }
-    std::fprintf(stderr, "soruk: cannot open the window module %s: %s (--headless needs none)\n", kModule, why.c_str());
-    status = kExitError;
-    return nullptr;
+    std::unique_ptr<Device> device(window->open(options.window, options.presentation, why));
+    if (!device) {
+        std::fprintf(stderr, "soruk: %s\n", why.c_str());
+        status = kExitError;
+    }
+    return device;
 }
 
 // The player's data directory, made when missing (private, as the base
@@ -67,15 +70,12 @@ std::unique_ptr<Host> Create(int argc, char** argv, int& status, std::string* fi
     const auto options = ParseOptions(argc, argv, status);
     if (!options) return nullptr;
     if (filesDir != nullptr) *filesDir = options->userScores ? ScoreDirectory() : std::string();
-    if (options->headless) return MakeHeadlessHost(*options, status);
-    // Found out now rather than after a whole game has been played.
-    std::string why;
-    if (!options->record.empty() && !CanWriteAtomically(options->record, why)) {
-        std::fprintf(stderr, "soruk: cannot write the record %s: %s\n", options->record.c_str(), why.c_str());
-        status = kExitUsage;
-        return nullptr;
-    }
-    return WindowHost(*options, status);
+    auto session = Session::Make(options->session, options->presentation, status);
+    if (!session) return nullptr;
+    auto device = options->headless ? MakeHeadlessDevice() : WindowDevice(*options, status);
+    if (!device) return nullptr;
+    session->Attach(std::move(device));
+    return session;
 }
 
 }  // namespace host

@@ -5,12 +5,19 @@
 
 #include <string>
 
+#include "host/modules.h"
+
 namespace host {
 
-// The entry point of a module found beside the binary, in the library
-// directory relative to it, or in the installed one. Null when none has it,
-// with the reason in why. A module is never closed: its code must outlive
-// whatever it made.
-void* ModuleEntry(const char* module, const char* entry, std::string& why);
+// The table of a module found beside the binary, in the library directory
+// relative to it, or in the installed one, once its stamp is this build's.
+// Null when none has it or it is from another build, with the reason in
+// why. A module is never closed: its code must outlive whatever it made.
+const ModuleStamp* OpenModule(const char* module, const char* entry, std::string& why);
+
+template <typename Table>
+const Table* OpenModuleTable(const char* module, const char* entry, std::string& why) {
+    return reinterpret_cast<const Table*>(OpenModule(module, entry, why));
+}
 
 }  // namespace host

@@ -31,28 +31,31 @@ struct Extra {
 // --verify FILE replays FILE as the input script and checks it as it goes.
 void ApplyVerify(Options& o, const Extra& x) {
     if (x.verify.empty()) return;
-    o.input = x.verify;
-    o.verify = true;
+    o.session.input = x.verify;
+    o.session.verify = true;
 }
 
 void Describe(CLI::App& app, Options& o, Extra& x) {
     app.set_version_flag("--version", std::string("soruk ") + SORUK_VERSION);
-    app.add_flag("--fullscreen,!--no-fullscreen", o.fullscreen, "Start in desktop fullscreen (Alt+Enter toggles)");
-    app.add_option("--display", o.display, "The monitor to open the window on, counted from 0")
+    app.add_flag("--fullscreen,!--no-fullscreen", o.window.fullscreen,
+                 "Start in desktop fullscreen (Alt+Enter toggles)");
+    app.add_option("--display", o.window.display, "The monitor to open the window on, counted from 0")
         ->check(CLI::Range(0, 63));
-    app.add_option("--scale", o.scale, "Window of N x 320 by N x 240 pixels (default 960 x 720)")
+    app.add_option("--scale", o.window.scale, "Window of N x 320 by N x 240 pixels (default 960 x 720)")
         ->check(CLI::Range(1, 16));
-    app.add_flag("--square-pixels,!--no-square-pixels", o.squarePixels,
+    app.add_flag("--square-pixels,!--no-square-pixels", o.presentation.squarePixels,
                  "Show pixels square (320 x 200) instead of 4:3");
-    app.add_flag("--mute,!--no-mute", o.mute, "No sound");
-    app.add_option("--volume", o.volume, "Speaker volume, 0 to 100 (default 100)")->check(CLI::Range(0, 100));
+    app.add_flag("--mute,!--no-mute", o.presentation.mute, "No sound");
+    app.add_option("--volume", o.presentation.volume, "Speaker volume, 0 to 100 (default 100)")
+        ->check(CLI::Range(0, 100));
     app.add_option("--speaker", x.speaker, "Speaker sound: cone (a small speaker's response, default) or raw")
         ->check(CLI::IsMember({"cone", "raw"}));
-    app.add_option("--record", o.record, "Write the keys played as an input script, with checks of the game's state");
-    app.add_option("--input", o.input, "Play the keys of an input script");
+    app.add_option("--record", o.session.record,
+                   "Write the keys played as an input script, with checks of the game's state");
+    app.add_option("--input", o.session.input, "Play the keys of an input script");
     auto* headless = app.add_flag("--headless", o.headless, "No window and no sound; needs --input");
-    app.add_option("--trace", o.trace, "Headless: write one JSON line per frame")->needs(headless);
-    app.add_option("--max-retraces", o.maxRetraces, "Headless: stop after N retraces (default 1000000)")
+    app.add_option("--trace", o.session.trace, "Headless: write one JSON line per frame")->needs(headless);
+    app.add_option("--max-retraces", o.session.maxRetraces, "Headless: stop after N retraces (default 1000000)")
         ->needs(headless)
         ->check(CLI::Validator(
             [](const std::string& text) {
@@ -62,16 +65,16 @@ void Describe(CLI::App& app, Options& o, Extra& x) {
                            : std::string("must be a whole number of 1 or more");
             },
             "N", "at least 1"));
-    app.add_option("--capture", o.capture, "Headless: write the game as a video (.mp4, .mkv or .webm)")
+    app.add_option("--capture", o.session.capture, "Headless: write the game as a video (.mp4, .mkv or .webm)")
         ->needs(headless);
-    app.add_option("--wav", o.wav, "Headless: write the game's sound as a WAV file")->needs(headless);
-    app.add_option("--capture-scale", o.captureScale, "Video pixels per VGA pixel, each way (default 3)")
+    app.add_option("--wav", o.session.wav, "Headless: write the game's sound as a WAV file")->needs(headless);
+    app.add_option("--capture-scale", o.session.captureScale, "Video pixels per VGA pixel, each way (default 3)")
         ->check(CLI::Range(1, 8));
     auto* verify =
         app.add_option("--verify", x.verify, "Headless: replay a recorded script as fast as possible and check it")
             ->needs(headless);
     verify->excludes(app.get_option("--input"));
-    app.add_flag("--stats,!--no-stats", o.stats, "Print frame-pacing and key-to-screen figures at exit");
+    app.add_flag("--stats,!--no-stats", o.window.stats, "Print frame-pacing and key-to-screen figures at exit");
     app.add_option("--config", x.config, "Read the settings from FILE (default ~/.config/soruk/soruk.conf)");
     app.add_flag("--user-scores,!--no-user-scores", o.userScores,
                  "Keep the score file in $XDG_DATA_HOME/soruk (default ~/.local/share/soruk) instead of the "
@@ -96,7 +99,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, int& status) {
         try {
             app.parse(argc, argv);
             ApplyVerify(o, x);
-            if (o.headless && o.input.empty()) throw CLI::RequiresError("--headless", "--input");
+            if (o.headless && o.session.input.empty()) throw CLI::RequiresError("--headless", "--input");
         } catch (const CLI::ParseError& e) {
             status = app.exit(e) == 0 ? 0 : 2;
             return std::nullopt;
@@ -116,7 +119,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, int& status) {
         }
         merged.config = path;
     }
-    mx.speaker = merged.speaker == SpeakerModel::Raw ? "raw" : "cone";
+    mx.speaker = merged.presentation.speaker == SpeakerModel::Raw ? "raw" : "cone";
     // Then the command line again over the file: only what it names changes.
     {
         CLI::App app{about, "soruk"};
@@ -129,7 +132,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, int& status) {
             return std::nullopt;
         }
     }
-    merged.speaker = mx.speaker == "raw" ? SpeakerModel::Raw : SpeakerModel::Cone;
+    merged.presentation.speaker = mx.speaker == "raw" ? SpeakerModel::Raw : SpeakerModel::Cone;
     if (mx.writeConfig) {
         std::string error;
         if (path.empty()) {

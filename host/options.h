@@ -1,4 +1,4 @@
-// The command line, as both hosts see it.
+// The command line and the settings file, split by who uses them.
 #pragma once
 
 #include <cstdint>
@@ -11,30 +11,45 @@ namespace host {
 
 enum class SpeakerModel { Cone, Raw };
 
-struct Options {
-    bool headless = false;
-    bool fullscreen = false;
-    int scale = 0;  // 0: the default window, 960 x 720
+// How the picture and the speaker are given, in the window and in a capture alike.
+struct Presentation {
     bool squarePixels = false;
     bool mute = false;
     int volume = 100;  // 0 to 100
     SpeakerModel speaker = SpeakerModel::Cone;
-    std::string record;  // --record FILE
+};
+
+// What the session does with a run: its replay, recording, trace, capture and endings.
+struct SessionOptions {
     std::string input;   // --input FILE
+    std::string record;  // --record FILE
     std::string trace;   // --trace FILE (headless)
     std::uint64_t maxRetraces = 1000000;
     std::string capture;   // --capture FILE (headless): the game as a video
     std::string wav;       // --wav FILE (headless): its sound alone
     int captureScale = 3;  // --capture-scale N
     bool verify = false;   // --verify FILE: input is FILE, its checks must all hold
+};
+
+// What the window module gets: only its own settings.
+struct WindowOptions {
+    bool fullscreen = false;
+    int scale = 0;    // 0: the default window, 960 x 720
+    int display = 0;  // the monitor the window opens on
     bool stats = false;
-    int display = 0;          // the monitor the window opens on
-    Bindings bindings;        // keys and gamepad buttons to the PC's keys
+    Bindings bindings;  // keys and gamepad buttons to the PC's keys
+};
+
+struct Options {
+    bool headless = false;
+    Presentation presentation;
+    SessionOptions session;
+    WindowOptions window;
     std::string config;       // the settings file read (empty: none)
     bool userScores = false;  // --user-scores: the score file in the player's data directory
 };
 
-// Exit statuses shared by the hosts.
+// Exit statuses, the same from every host.
 inline constexpr int kExitNormal = 0;
 inline constexpr int kExitError = 1;
 inline constexpr int kExitUsage = 2;

@@ -12,11 +12,7 @@ std::int64_t WallNowNs() {
     return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
 }
 
-namespace {
-
-// An absolute deadline on the wall clock: no drift from one
-// wake-up to the next, and a signal only resumes the same sleep.
-void SleepUntil(std::int64_t wallNs) {
+void SleepUntilNs(std::int64_t wallNs) {
     timespec at{};
     at.tv_sec = static_cast<time_t>(wallNs / 1'000'000'000);
     at.tv_nsec = static_cast<long>(wallNs % 1'000'000'000);
@@ -24,9 +20,7 @@ void SleepUntil(std::int64_t wallNs) {
     }
 }
 
-}  // namespace
-
-Pacer::Pacer() : Pacer(Clock{WallNowNs, SleepUntil}) {}
+Pacer::Pacer() : Pacer(Clock{WallNowNs, SleepUntilNs}) {}
 
 Pacer::Pacer(Clock clock) : clock_(std::move(clock)) {}
 

@@ -9,6 +9,9 @@ namespace host {
 
 // The host's wall clock: steady nanoseconds.
 std::int64_t WallNowNs();
+// Sleeps to this time on it (an absolute deadline: no drift, and a signal
+// only resumes the same sleep).
+void SleepUntilNs(std::int64_t wallNs);
 
 class Pacer {
 public:

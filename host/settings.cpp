@@ -51,20 +51,20 @@ std::string Apply(std::string_view key, std::string_view value, Options& o) {
         to = *v;
         return {};
     };
-    if (key == "fullscreen") return flag(o.fullscreen);
-    if (key == "square-pixels") return flag(o.squarePixels);
-    if (key == "mute") return flag(o.mute);
-    if (key == "stats") return flag(o.stats);
+    if (key == "fullscreen") return flag(o.window.fullscreen);
+    if (key == "square-pixels") return flag(o.presentation.squarePixels);
+    if (key == "mute") return flag(o.presentation.mute);
+    if (key == "stats") return flag(o.window.stats);
     if (key == "user-scores") return flag(o.userScores);
-    if (key == "scale") return number(o.scale, 1, 16);
-    if (key == "volume") return number(o.volume, 0, 100);
-    if (key == "display") return number(o.display, 0, 63);
-    if (key == "dead-zone") return number(o.bindings.deadZone, 0, 95);
+    if (key == "scale") return number(o.window.scale, 1, 16);
+    if (key == "volume") return number(o.presentation.volume, 0, 100);
+    if (key == "display") return number(o.window.display, 0, 63);
+    if (key == "dead-zone") return number(o.window.bindings.deadZone, 0, 95);
     if (key == "speaker") {
         if (value == "cone")
-            o.speaker = SpeakerModel::Cone;
+            o.presentation.speaker = SpeakerModel::Cone;
         else if (value == "raw")
-            o.speaker = SpeakerModel::Raw;
+            o.presentation.speaker = SpeakerModel::Raw;
         else
             return "\"speaker\" is cone or raw, not \"" + std::string(value) + "\"";
         return {};
@@ -74,7 +74,7 @@ std::string Apply(std::string_view key, std::string_view value, Options& o) {
         if (!from) return "no key is called \"" + std::string(key.substr(4)) + "\"";
         const auto to = BindingByName(value, false);
         if (!to) return "a key presses a key (a script key name) or none, not \"" + std::string(value) + "\"";
-        o.bindings.SetKey(*from, *to);
+        o.window.bindings.SetKey(*from, *to);
         return {};
     }
     if (key.substr(0, 4) == "pad.") {
@@ -82,7 +82,7 @@ std::string Apply(std::string_view key, std::string_view value, Options& o) {
         if (!input) return "a gamepad has no \"" + std::string(key.substr(4)) + "\"";
         const auto to = BindingByName(value, true);
         if (!to) return "a button presses a key (a script key name), next or none, not \"" + std::string(value) + "\"";
-        o.bindings.pad[static_cast<int>(*input)] = *to;
+        o.window.bindings.pad[static_cast<int>(*input)] = *to;
         return {};
     }
     return "no setting is called \"" + std::string(key) + "\"";
@@ -175,29 +175,30 @@ std::string SettingsText(const Options& o) {
     s << "# SORUK settings. The command line overrides them; soruk --write-config writes\n"
          "# this file anew with the current settings. \"#\" starts a comment.\n\n"
          "# The window\n";
-    line("fullscreen = " + yes(o.fullscreen), "desktop fullscreen at start (Alt+Enter toggles)");
-    line("display = " + std::to_string(o.display), "the monitor, counted from 0");
-    line("scale = " + std::to_string(o.scale > 0 ? o.scale : 3), "a window of N x 320 by N x 240 pixels, 1 to 16");
-    line("square-pixels = " + yes(o.squarePixels), "square pixels instead of the VGA monitor's 4:3");
-    line("stats = " + yes(o.stats), "frame-pacing and key-to-screen figures at exit");
+    line("fullscreen = " + yes(o.window.fullscreen), "desktop fullscreen at start (Alt+Enter toggles)");
+    line("display = " + std::to_string(o.window.display), "the monitor, counted from 0");
+    line("scale = " + std::to_string(o.window.scale > 0 ? o.window.scale : 3),
+         "a window of N x 320 by N x 240 pixels, 1 to 16");
+    line("square-pixels = " + yes(o.presentation.squarePixels), "square pixels instead of the VGA monitor's 4:3");
+    line("stats = " + yes(o.window.stats), "frame-pacing and key-to-screen figures at exit");
     line("user-scores = " + yes(o.userScores), "the score file in ~/.local/share/soruk, not here");
     s << "\n# The speaker\n";
-    line("mute = " + yes(o.mute), nullptr);
-    line("volume = " + std::to_string(o.volume), "0 to 100");
-    line(std::string("speaker = ") + (o.speaker == SpeakerModel::Raw ? "raw" : "cone"),
+    line("mute = " + yes(o.presentation.mute), nullptr);
+    line("volume = " + std::to_string(o.presentation.volume), "0 to 100");
+    line(std::string("speaker = ") + (o.presentation.speaker == SpeakerModel::Raw ? "raw" : "cone"),
          "cone: a small speaker's response; raw: the square wave");
     s << "\n# Keys: key.KEY = the key it presses, or none. Every key not named presses\n"
          "# itself. Names are those of input scripts (left, right, space, esc, enter,\n"
          "# a-z, 0-9, kp4, kp6, f1-f10, ...). For example: key.z = left\n";
-    for (const auto& [from, to] : o.bindings.keys)
+    for (const auto& [from, to] : o.window.bindings.keys)
         line("key." + std::string(KeyName(from)) + " = " + BindingName(to), nullptr);
     s << "\n# Gamepads: pad.INPUT = the key it presses, next (goes on from the intro, the\n"
          "# briefings and the name entry, as Enter; nothing in play) or none. The stick's\n"
          "# directions count once it is pushed past the dead zone.\n";
-    line("dead-zone = " + std::to_string(o.bindings.deadZone), "percent of the stick's travel, 0 to 95");
+    line("dead-zone = " + std::to_string(o.window.bindings.deadZone), "percent of the stick's travel, 0 to 95");
     for (int i = 0; i < kPadInputs; ++i) {
         const auto input = static_cast<PadInput>(i);
-        line("pad." + std::string(PadInputName(input)) + " = " + BindingName(o.bindings.ForPad(input)), nullptr);
+        line("pad." + std::string(PadInputName(input)) + " = " + BindingName(o.window.bindings.ForPad(input)), nullptr);
     }
     return s.str();
 }

@@ -51,42 +51,42 @@ TEST_F(SettingsTest, TheCommandLineOverridesTheFileWhichOverridesTheDefaults) {
     int status = 0;
     auto o = Parse({}, status);
     ASSERT_TRUE(o);
-    EXPECT_TRUE(o->fullscreen);
-    EXPECT_EQ(o->scale, 2);
-    EXPECT_EQ(o->volume, 40);
-    EXPECT_EQ(o->speaker, host::SpeakerModel::Raw);
-    EXPECT_TRUE(o->squarePixels);
-    EXPECT_EQ(o->display, 1);
+    EXPECT_TRUE(o->window.fullscreen);
+    EXPECT_EQ(o->window.scale, 2);
+    EXPECT_EQ(o->presentation.volume, 40);
+    EXPECT_EQ(o->presentation.speaker, host::SpeakerModel::Raw);
+    EXPECT_TRUE(o->presentation.squarePixels);
+    EXPECT_EQ(o->window.display, 1);
     EXPECT_TRUE(o->userScores);
-    EXPECT_FALSE(o->mute);  // not in the file: the default
-    EXPECT_EQ(o->bindings.deadZone, 50);
-    EXPECT_EQ(host::BindingName(o->bindings.ForKey(*host::KeyByName("z"))), "left");
-    EXPECT_EQ(host::BindingName(o->bindings.ForKey(*host::KeyByName("s"))), "none");
-    EXPECT_EQ(host::BindingName(o->bindings.ForKey(*host::KeyByName("x"))), "x");
-    EXPECT_EQ(host::BindingName(o->bindings.ForPad(host::PadInput::East)), "space");
-    EXPECT_EQ(host::BindingName(o->bindings.ForPad(host::PadInput::North)), "none");
-    EXPECT_EQ(host::BindingName(o->bindings.ForPad(host::PadInput::South)), "space");  // default kept
+    EXPECT_FALSE(o->presentation.mute);  // not in the file: the default
+    EXPECT_EQ(o->window.bindings.deadZone, 50);
+    EXPECT_EQ(host::BindingName(o->window.bindings.ForKey(*host::KeyByName("z"))), "left");
+    EXPECT_EQ(host::BindingName(o->window.bindings.ForKey(*host::KeyByName("s"))), "none");
+    EXPECT_EQ(host::BindingName(o->window.bindings.ForKey(*host::KeyByName("x"))), "x");
+    EXPECT_EQ(host::BindingName(o->window.bindings.ForPad(host::PadInput::East)), "space");
+    EXPECT_EQ(host::BindingName(o->window.bindings.ForPad(host::PadInput::North)), "none");
+    EXPECT_EQ(host::BindingName(o->window.bindings.ForPad(host::PadInput::South)), "space");  // default kept
     EXPECT_EQ(o->config, DefaultFile());
 
     o = Parse(
         {"--no-fullscreen", "--scale", "4", "--speaker", "cone", "--no-square-pixels", "--mute", "--no-user-scores"},
         status);
     ASSERT_TRUE(o);
-    EXPECT_FALSE(o->fullscreen);
-    EXPECT_EQ(o->scale, 4);
-    EXPECT_EQ(o->speaker, host::SpeakerModel::Cone);
-    EXPECT_FALSE(o->squarePixels);
-    EXPECT_TRUE(o->mute);
+    EXPECT_FALSE(o->window.fullscreen);
+    EXPECT_EQ(o->window.scale, 4);
+    EXPECT_EQ(o->presentation.speaker, host::SpeakerModel::Cone);
+    EXPECT_FALSE(o->presentation.squarePixels);
+    EXPECT_TRUE(o->presentation.mute);
     EXPECT_FALSE(o->userScores);
-    EXPECT_EQ(o->volume, 40);  // the file's, where the command line says nothing
+    EXPECT_EQ(o->presentation.volume, 40);  // the file's, where the command line says nothing
 
     // --config names another file, and the default one is not read.
     const std::string other = Write(dir_ + "/other.conf", "volume = 7\n");
     o = Parse({"--config", other}, status);
     ASSERT_TRUE(o);
-    EXPECT_EQ(o->volume, 7);
-    EXPECT_EQ(o->scale, 0);
-    EXPECT_FALSE(o->fullscreen);
+    EXPECT_EQ(o->presentation.volume, 7);
+    EXPECT_EQ(o->window.scale, 0);
+    EXPECT_FALSE(o->window.fullscreen);
 
     // A headless run plays its script whatever the player's window settings say.
     Write(DefaultFile(), "scale = 99\n");
@@ -122,7 +122,7 @@ TEST_F(SettingsTest, ABadLineIsRefusedWithItsFileAndLine) {
     };
     for (const Case& c : cases) {
         host::Options o;
-        o.volume = 33;
+        o.presentation.volume = 33;
         std::string error;
         // The first line is fine; the error names the line it is on.
         std::string full = "stats = no\n";
@@ -131,7 +131,7 @@ TEST_F(SettingsTest, ABadLineIsRefusedWithItsFileAndLine) {
             full.insert(full.size() - 1, 1, '\0');
         EXPECT_FALSE(host::ParseSettings(full, "my.conf", o, error)) << c.text;
         EXPECT_EQ(error, std::string("my.conf:") + c.error) << c.text;
-        EXPECT_EQ(o.volume, 33) << "a bad file changes nothing: " << c.text;
+        EXPECT_EQ(o.presentation.volume, 33) << "a bad file changes nothing: " << c.text;
     }
 }
 

@@ -50,7 +50,7 @@ TEST_F(SettingsFileTest, WriteConfigWritesTheCurrentSettingsWhichReadBackTheSame
     std::string error;
     ASSERT_TRUE(host::LoadSettings(DefaultFile(), true, read, error)) << error;
     EXPECT_EQ(host::SettingsText(read), text);
-    EXPECT_EQ(read.scale, 5);
+    EXPECT_EQ(read.window.scale, 5);
 
     // Where no file was yet, --write-config with --config makes one.
     const std::string fresh = dir_ + "/new/dir/soruk.conf";

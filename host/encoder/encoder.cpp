@@ -22,6 +22,7 @@ extern "C" {
 #include <thread>
 
 #include "host/media/capture.h"
+#include "host/modules.h"
 
 namespace host {
 namespace {
@@ -594,9 +595,19 @@ void Encoder::Abandon() {
 }  // namespace
 }  // namespace host
 
-extern "C" __attribute__((visibility("default"))) host::MediaSink* SorukMakeEncoder(
-    const host::CaptureSettings* settings, std::string* error) {
-    auto encoder = std::make_unique<host::Encoder>(*settings);
-    if (!encoder->Open(*error)) return nullptr;
+namespace {
+
+host::MediaSink* OpenEncoder(const host::CaptureSettings& settings, std::string& error) {
+    auto encoder = std::make_unique<host::Encoder>(settings);
+    if (!encoder->Open(error)) return nullptr;
     return encoder.release();
+}
+
+const host::EncoderModule kModule{{host::kModuleInterface, SORUK_VERSION}, OpenEncoder};
+
+}  // namespace
+
+// The module's one exported symbol.
+extern "C" __attribute__((visibility("default"))) const host::ModuleStamp* SorukEncoderModule() {
+    return &kModule.stamp;
 }

@@ -19,4 +19,10 @@ bool CanWriteAtomically(const std::string& path, std::string& why);
 // why) on failure.
 bool WriteAtomically(const std::string& path, const std::function<bool(std::FILE*)>& write, std::string* why = nullptr);
 
+// Claims the first free name STEM-NNNN.EXTENSION (0001 to 9999) in the
+// current directory with an empty file of its own, so that nothing already
+// there is ever overwritten; empty if none can be had. Shots, videos and
+// clips of the window all take their names this way.
+std::string ClaimNumberedFile(const std::string& stem, const std::string& extension);
+
 }  // namespace host

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -20,11 +21,15 @@
 
 namespace host {
 
-// One retrace period is 14 368 000 000 / 1007 ns: in seconds 1796 / 125875,
-// a time base that keeps every frame exact however long the capture runs.
-inline constexpr int kFrameTimeNum = 1796;
-inline constexpr int kFrameTimeDen = 125875;
+// One retrace period in seconds, in lowest terms (1796 / 125875): a time base
+// that keeps every frame exact however long the capture runs.
+inline constexpr std::int64_t kFrameTimeGcd = std::gcd(kRetraceNumeratorNs, kRetraceDenominator * 1'000'000'000);
+inline constexpr int kFrameTimeNum = static_cast<int>(kRetraceNumeratorNs / kFrameTimeGcd);
+inline constexpr int kFrameTimeDen = static_cast<int>(kRetraceDenominator * 1'000'000'000 / kFrameTimeGcd);
 inline constexpr int kCaptureSampleRate = 48000;
+
+// The first capture sample at or after this virtual time.
+std::int64_t SampleAt(std::int64_t timeNs);
 
 // Whether a finished capture may take this name: nothing there, or a regular
 // file (checked again just before the rename).
@@ -32,9 +37,6 @@ inline bool MayTakeName(const std::string& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) != 0 ? errno == ENOENT : S_ISREG(st.st_mode);
 }
-
-// The first sound sample at or after this virtual time.
-std::int64_t SampleAt(std::int64_t timeNs);
 
 struct CaptureSettings {
     std::string video;  // .mp4 (default), .mkv or .webm; empty: none
@@ -68,20 +70,15 @@ public:
     virtual std::string Error() const = 0;
 };
 
-// The encoder module's entry point (found by name in soruk-capture.so).
-using MakeEncoderFn = MediaSink* (*)(const CaptureSettings* settings, std::string* error);
-inline constexpr const char* kCaptureModule = "soruk-capture.so";
-inline constexpr const char* kCaptureEntry = "SorukMakeEncoder";
-
 // Writes 16-bit mono PCM at 48 kHz; null with error set if the file cannot be started.
 std::unique_ptr<MediaSink> MakeWavWriter(const std::string& path, std::string& error);
 
-// Loads the encoder module and opens the video file.
+// Loads the encoder module and opens the video file (where the platform has one).
 std::unique_ptr<MediaSink> MakeEncoder(const CaptureSettings& settings, std::string& error);
 
 // Follows the game and feeds the sinks: a picture for every period, the
 // speaker's sound up to each picture. Not thread-safe; see CaptureThread.
-class SpeakerSynth;
+class SpeakerTimeline;
 
 class Capture {
 public:
@@ -108,17 +105,14 @@ public:
     std::uint64_t Pictures() const { return pictures_; }
 
 private:
-    void SoundTo(std::int64_t sample);
+    void SoundTo(std::int64_t timeNs);
+    bool Feed(const float* samples, std::size_t count);
     void Fail(MediaSink& sink);
 
     std::vector<std::unique_ptr<MediaSink>> sinks_;
-    std::unique_ptr<SpeakerSynth> synth_;
-    std::int64_t sample_ = 0;  // the next sample to render
-    std::int64_t firstSample_ = 0;
-    bool started_ = false;
+    std::unique_ptr<SpeakerTimeline> speaker_;
     std::uint64_t first_ = 0;  // the period of frame 0
     std::uint64_t pictures_ = 0;
-    std::vector<float> buffer_;
     bool failed_ = false;
     std::string error_;
 };

@@ -111,19 +111,4 @@ void CaptureThread::Run() {
     done_ = true;
 }
 
-std::string ClaimCaptureName() {
-    for (int n = 1; n <= 9999; ++n) {
-        char name[32];
-        std::snprintf(name, sizeof name, "soruk-%04d.mp4", n);
-        const int fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL, 0644);
-        if (fd < 0) {
-            if (errno == EEXIST) continue;
-            return {};
-        }
-        ::close(fd);
-        return name;
-    }
-    return {};
-}
-
 }  // namespace host

@@ -59,8 +59,4 @@ private:
     std::thread thread_;
 };
 
-// A name for the next window capture, soruk-NNNN.mp4 in the current
-// directory, claimed so that no other file is ever overwritten; empty if none.
-std::string ClaimCaptureName();
-
 }  // namespace host

@@ -1,4 +1,4 @@
-// The keys played in the window, written as an input script.
+// The keys played, written as an input script.
 #include <cstdio>
 
 #include "host/media/atomic_file.h"
@@ -43,7 +43,7 @@ bool ScriptRecorder::Save(const std::string& path, std::string* why) const {
     return WriteAtomically(
         path,
         [&](std::FILE* file) {
-            const std::string head = "# keys played in the window\n";
+            const std::string head = "# keys played, an input script for soruk --input or --verify\n";
             return std::fwrite(head.data(), 1, head.size(), file) == head.size() &&
                    std::fwrite(text_.data(), 1, text_.size(), file) == text_.size();
         },

@@ -176,13 +176,14 @@ std::size_t Script::Checks() const {
     return n;
 }
 
-bool LoadScript(const std::string& path, Script& script, std::string& error) {
+bool LoadScript(const std::string& path, Script& script, std::string& error, const std::string& name) {
+    const std::string& shown = name.empty() ? path : name;
     // Read in bounded pieces: /dev/zero or an endless pipe meets a bound,
     // never the end of memory.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat st {};
     if (fd < 0 || ::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        error = path + ": cannot read the input script: " + std::strerror(fd < 0 ? errno : EISDIR);
+        error = shown + ": cannot read the input script: " + std::strerror(fd < 0 ? errno : EISDIR);
         if (fd >= 0) ::close(fd);
         return false;
     }
@@ -196,13 +197,13 @@ bool LoadScript(const std::string& path, Script& script, std::string& error) {
         const ssize_t n = ::read(fd, piece, sizeof piece);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            error = path + ": cannot read the input script: " + std::strerror(errno);
+            error = shown + ": cannot read the input script: " + std::strerror(errno);
             ::close(fd);
             return false;
         }
         if (n == 0) break;
         if (text.size() + static_cast<std::size_t>(n) > kScriptBytes) {
-            error = path + ": the input script is larger than " + std::to_string(kScriptBytes >> 20) + " MiB";
+            error = shown + ": the input script is larger than " + std::to_string(kScriptBytes >> 20) + " MiB";
             ::close(fd);
             return false;
         }
@@ -212,7 +213,7 @@ bool LoadScript(const std::string& path, Script& script, std::string& error) {
             const bool end = i == text.size();
             if (!end && text[i] != '\n') continue;
             if (i - lineStart > kScriptLineBytes) {
-                error = path + ":" + std::to_string(lines) + ": the line is longer than " +
+                error = shown + ":" + std::to_string(lines) + ": the line is longer than " +
                         std::to_string(kScriptLineBytes) + " bytes";
                 ::close(fd);
                 return false;
@@ -223,9 +224,9 @@ bool LoadScript(const std::string& path, Script& script, std::string& error) {
         }
     }
     ::close(fd);
-    if (!Check(text, path, error)) return false;
+    if (!Check(text, shown, error)) return false;
     script.text = std::move(text);
-    script.name = path;
+    script.name = shown;
     return true;
 }
 

@@ -38,8 +38,9 @@ inline constexpr std::size_t kScriptBytes = 64 * 1024 * 1024;
 // naming the file and line.
 bool ParseScript(const std::string& text, const std::string& name, Script& script, std::string& error);
 // Reads a script from a file or a pipe; false with a message naming the file
-// if it cannot be read, is too large or has a bad line.
-bool LoadScript(const std::string& path, Script& script, std::string& error);
+// (as name says, when given: the browser's scripts come from an address) if
+// it cannot be read, is too large or has a bad line.
+bool LoadScript(const std::string& path, Script& script, std::string& error, const std::string& name = {});
 
 // Runs a script against the poll points of the machine.
 class ScriptPlayer {
@@ -61,6 +62,7 @@ public:
     // The next check, if the game ended before it: the message to give. Empty if none.
     std::string Unreached() const;
     std::size_t ChecksPassed() const { return passed_; }
+    const std::string& Name() const { return script_.name; }
 
 private:
     void Press(const KeyCode& key, bool down, std::vector<std::uint8_t>& out) const;
@@ -85,7 +87,7 @@ private:
     std::string difference_;
 };
 
-// Writes the keys played in the window as a script.
+// Writes the keys played as a script.
 class ScriptRecorder {
 public:
     // A byte handed over at retrace (counted from the first poll point);

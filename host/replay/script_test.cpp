@@ -9,7 +9,6 @@
 
 #include "engine/32bit.h"
 #include "engine/keyboard.h"
-#include "host/headless/headless_host.h"
 #include "host/replay/script.h"
 #include "pc/font.h"
 #include "pc/pc.h"
@@ -91,7 +90,7 @@ TEST(ScriptRecorder, KeysThatWentInDuringGetchWaitForGetchAgain) {
     const std::string dir = soruk_test::TempDir();
     ASSERT_TRUE(r.Save(dir + "/r.script"));
     EXPECT_EQ(soruk_test::ReadFile(dir + "/r.script"),
-              "# keys played in the window\n"
+              "# keys played, an input script for soruk --input or --verify\n"
               "down enter\nwait 4\nuntil getch\nup enter\ndown space\nwait 1\ndown left\n"
               "wait 2\nuntil getch\nup space\n");
     EXPECT_FALSE(r.Save(dir + "/no/such/dir/r.script"));

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "host/sdl/sdl_host.h"
 #include "pc/clock.h"
+#include "tests/support/window_run.h"
 
 namespace {
 
@@ -26,9 +26,9 @@ public:
         ::setenv("SDL_AUDIODRIVER", "dummy", 1);
         // The dummy window never has the focus SDL otherwise wants for pad events.
         ::setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
-        options_.mute = true;
+        options_.presentation.mute = true;
         int status = -1;
-        host_ = host::MakeSdlHost(options_, status);
+        host_ = soruk_test::MakeWindowRun(options_, status);
         ASSERT_TRUE(host_);
         host_->Mode(0x13);
         Attach();

@@ -52,8 +52,8 @@ SDL_Rect Letterbox(int width, int height, bool squarePixels) {
     return r;
 }
 
-bool Video::Open(const Options& options, std::string& error) {
-    squarePixels_ = options.squarePixels;
+bool Video::Open(const WindowOptions& options, bool squarePixels, std::string& error) {
+    squarePixels_ = squarePixels;
     startFullscreen_ = options.fullscreen;
     int display = options.display;
     if (display >= SDL_GetNumVideoDisplays()) {
@@ -63,7 +63,7 @@ bool Video::Open(const Options& options, std::string& error) {
     }
     const int scale = options.scale > 0 ? options.scale : 3;
     const int width = scale * kScreenWidth;
-    const int height = scale * (options.squarePixels ? kScreenHeight : 240);
+    const int height = scale * (squarePixels ? kScreenHeight : 240);
     window_ =
         SDL_CreateWindow("SORUK", SDL_WINDOWPOS_CENTERED_DISPLAY(display), SDL_WINDOWPOS_CENTERED_DISPLAY(display),
                          width, height, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
@@ -282,27 +282,6 @@ bool Video::Render(const Screen& screen) {
 
 void Video::Present() {
     SDL_RenderPresent(renderer_);
-}
-
-void SaveScreenshot(const Screen& screen) {
-    for (int n = 1; n <= 9999; ++n) {
-        char name[32];
-        std::snprintf(name, sizeof name, "soruk-%04d.png", n);
-        // Claim the name first: an existing picture is never overwritten.
-        const int fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL, 0644);
-        if (fd < 0) {
-            if (errno == EEXIST) continue;
-            break;
-        }
-        ::close(fd);
-        if (WriteScreenPng(name, screen)) {
-            std::fprintf(stderr, "soruk: saved %s\n", name);
-            return;
-        }
-        ::unlink(name);
-        break;
-    }
-    std::fprintf(stderr, "soruk: cannot save a screenshot here\n");
 }
 
 }  // namespace host

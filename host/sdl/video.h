@@ -28,7 +28,7 @@ public:
 
     // Opens the hidden window and its renderer (SDL's video must be on);
     // false with the reason in error.
-    bool Open(const Options& options, std::string& error);
+    bool Open(const WindowOptions& options, bool squarePixels, std::string& error);
     void Close();
 
     // Mode 13h shows the window; text mode hides it for the terminal.
@@ -78,9 +78,5 @@ private:
     bool byHand_ = false;
     SDL_Rect windowed_{};
 };
-
-// Saves the screen as soruk-NNNN.png in the current directory, at the first
-// free number, and says so on standard error.
-void SaveScreenshot(const Screen& screen);
 
 }  // namespace host

@@ -1,7 +1,7 @@
 // The window host: keys, host keys, pacing, replay and record, the picture,
 // the speaker. Runs in this process on SDL's dummy drivers (no display
 // needed); the game in a real window under Xvfb is in sdl_window_test.cpp.
-#include "host/sdl/sdl_host.h"
+#include "tests/support/window_run.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -31,7 +31,7 @@ using Bytes = std::vector<std::uint8_t>;
 // ---------------------------------------------------------------------------
 // The host on SDL's dummy drivers
 
-class SdlHostTest : public ::testing::Test {
+class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ::setenv("SDL_VIDEODRIVER", "dummy", 1);
@@ -45,7 +45,7 @@ protected:
             dac_[i * 3 + 1] = static_cast<std::uint8_t>(i * 13 & 63);
             dac_[i * 3 + 2] = static_cast<std::uint8_t>(i * 29 & 63);
         }
-        options_.mute = true;
+        options_.presentation.mute = true;
     }
     void TearDown() override {
         if (host_) host_->Shutdown(0);
@@ -55,7 +55,7 @@ protected:
 
     void Start() {
         int status = -1;
-        host_ = host::MakeSdlHost(options_, status);
+        host_ = soruk_test::MakeWindowRun(options_, status);
         ASSERT_TRUE(host_);
         ASSERT_EQ(status, 0);
     }
@@ -101,15 +101,15 @@ protected:
     std::unique_ptr<host::Host> host_;
 };
 
-TEST_F(SdlHostTest, WindowIsTitledSizedAndShownOnlyInGraphicsMode) {
+TEST_F(WindowTest, WindowIsTitledSizedAndShownOnlyInGraphicsMode) {
     struct Case {
         int scale;
         bool square;
         int width, height;
     } cases[] = {{0, false, 960, 720}, {2, false, 640, 480}, {2, true, 640, 400}, {1, true, 320, 200}};
     for (const Case& c : cases) {
-        options_.scale = c.scale;
-        options_.squarePixels = c.square;
+        options_.window.scale = c.scale;
+        options_.presentation.squarePixels = c.square;
         Start();
         SDL_Window* w = Window();
         ASSERT_TRUE(w);
@@ -129,8 +129,8 @@ TEST_F(SdlHostTest, WindowIsTitledSizedAndShownOnlyInGraphicsMode) {
     }
 }
 
-TEST_F(SdlHostTest, AMonitorThatIsNotThereIsSaidAndTheFirstIsUsed) {
-    options_.display = 5;
+TEST_F(WindowTest, AMonitorThatIsNotThereIsSaidAndTheFirstIsUsed) {
+    options_.window.display = 5;
     testing::internal::CaptureStderr();
     Start();
     const std::string err = testing::internal::GetCapturedStderr();
@@ -140,7 +140,7 @@ TEST_F(SdlHostTest, AMonitorThatIsNotThereIsSaidAndTheFirstIsUsed) {
     EXPECT_EQ(SDL_GetWindowDisplayIndex(Window()), 0);
 }
 
-TEST_F(SdlHostTest, KeysBecomeScanCodesAtRetraceStarts) {
+TEST_F(WindowTest, KeysBecomeScanCodesAtRetraceStarts) {
     Start();
     host_->Mode(0x13);
     Key(SDL_SCANCODE_SPACE, true);
@@ -158,7 +158,7 @@ TEST_F(SdlHostTest, KeysBecomeScanCodesAtRetraceStarts) {
     EXPECT_EQ(Retrace(4), Bytes{0x4B});
 }
 
-TEST_F(SdlHostTest, HostKeysNeverReachTheGame) {
+TEST_F(WindowTest, HostKeysNeverReachTheGame) {
     Start();
     host_->Mode(0x13);
     { std::ofstream("soruk-0001.png") << "someone's picture"; }
@@ -193,7 +193,7 @@ TEST_F(SdlHostTest, HostKeysNeverReachTheGame) {
     EXPECT_FALSE(fs::exists("soruk-0004.png"));
 }
 
-TEST_F(SdlHostTest, ClosingTheWindowEndsAtOnceWithZero) {
+TEST_F(WindowTest, ClosingTheWindowEndsAtOnceWithZero) {
     for (int how = 0; how < 2; ++how) {
         Start();
         host_->Mode(0x13);
@@ -214,7 +214,7 @@ TEST_F(SdlHostTest, ClosingTheWindowEndsAtOnceWithZero) {
     }
 }
 
-TEST_F(SdlHostTest, RetracesKeepTheirDistanceInWallTime) {
+TEST_F(WindowTest, RetracesKeepTheirDistanceInWallTime) {
     // Lower bounds only: the host must wait for each retrace's deadline, and
     // after a stall must not race through the retraces it missed.
     Start();
@@ -241,9 +241,9 @@ TEST_F(SdlHostTest, RetracesKeepTheirDistanceInWallTime) {
     EXPECT_GE(seconds(Clock::now() - start), 0.2 - period);
 }
 
-TEST_F(SdlHostTest, ReplayIgnoresTheKeyboardUntilTheScriptEnds) {
+TEST_F(WindowTest, ReplayIgnoresTheKeyboardUntilTheScriptEnds) {
     { std::ofstream("in.script") << "wait 2\ndown space\nwait 1\nup space\nshot a.png\n"; }
-    options_.input = dir_ + "/in.script";
+    options_.session.input = dir_ + "/in.script";
     Start();
     host_->Mode(0x13);
     Key(SDL_SCANCODE_A, true);
@@ -258,20 +258,20 @@ TEST_F(SdlHostTest, ReplayIgnoresTheKeyboardUntilTheScriptEnds) {
     EXPECT_EQ(Retrace(5), Bytes{0x2E});
 }
 
-TEST_F(SdlHostTest, BadInputScriptIsRefusedWithTwo) {
+TEST_F(WindowTest, BadInputScriptIsRefusedWithTwo) {
     { std::ofstream("bad.script") << "wait 1\nfly away\n"; }
-    options_.input = dir_ + "/bad.script";
+    options_.session.input = dir_ + "/bad.script";
     int status = -1;
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(host::MakeSdlHost(options_, status));
+    EXPECT_FALSE(soruk_test::MakeWindowRun(options_, status));
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(status, host::kExitUsage);
     EXPECT_NE(err.find("bad.script:2"), std::string::npos) << err;
 }
 
-TEST_F(SdlHostTest, RecordedKeysReplayAtTheSameRetraces) {
-    options_.record = dir_ + "/rec.script";
-    { std::ofstream(options_.record) << "an older recording\n"; }
+TEST_F(WindowTest, RecordedKeysReplayAtTheSameRetraces) {
+    options_.session.record = dir_ + "/rec.script";
+    { std::ofstream(options_.session.record) << "an older recording\n"; }
     Start();
     host_->Mode(0x13);
     // What the player does, retrace by retrace (the first poll is retrace 3).
@@ -300,7 +300,7 @@ TEST_F(SdlHostTest, RecordedKeysReplayAtTheSameRetraces) {
     // The file is the recording, whole; Home has no script name and is left out.
     host::Script script;
     std::string error;
-    ASSERT_TRUE(host::LoadScript(options_.record, script, error)) << error;
+    ASSERT_TRUE(host::LoadScript(options_.session.record, script, error)) << error;
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator{}), 1);
     // Replayed from the same first poll point it gives the same codes at the same retraces.
     host::ScriptPlayer player(script);
@@ -316,11 +316,11 @@ TEST_F(SdlHostTest, RecordedKeysReplayAtTheSameRetraces) {
     EXPECT_EQ(live,
               (Log{{5, {0xE0, 0x4D}}, {9, {0x39, 0xE0, 0x47, 0xE0, 0xCD}}, {10, {0xB9, 0xE0, 0xC7}}, {12, {0x01}}}));
     EXPECT_EQ(replayed, (Log{{5, {0xE0, 0x4D}}, {9, {0x39, 0xE0, 0xCD}}, {10, {0xB9}}, {12, {0x01}}}))
-        << soruk_test::ReadFile(options_.record);
+        << soruk_test::ReadFile(options_.session.record);
 }
 
-TEST_F(SdlHostTest, StatsAreReportedAtShutdown) {
-    options_.stats = true;
+TEST_F(WindowTest, StatsAreReportedAtShutdown) {
+    options_.window.stats = true;
     Start();
     host_->Mode(0x13);
     for (std::uint64_t k = 1; k <= 20; ++k) {
@@ -341,8 +341,8 @@ TEST_F(SdlHostTest, StatsAreReportedAtShutdown) {
     EXPECT_NE(err.find("(1 keys)"), std::string::npos) << err;
 }
 
-TEST_F(SdlHostTest, APictureAlreadyShownIsNotDrawnAgain) {
-    options_.stats = true;
+TEST_F(WindowTest, APictureAlreadyShownIsNotDrawnAgain) {
+    options_.window.stats = true;
     Start();
     host_->Mode(0x13);
     std::uint64_t k = 0;
@@ -368,7 +368,7 @@ TEST_F(SdlHostTest, APictureAlreadyShownIsNotDrawnAgain) {
 }
 
 // The picture in the window, read back from the software renderer.
-class WindowPicture : public SdlHostTest {
+class WindowPicture : public WindowTest {
 protected:
     std::vector<std::uint32_t> ShowAt(int width, int height) {
         SDL_Window* w = Window();
@@ -453,12 +453,12 @@ TEST_F(WindowPicture, EveryRowAndColumnGetsTheSameShare) {
 // ---------------------------------------------------------------------------
 // The speaker through SDL's disk audio driver
 
-TEST_F(SdlHostTest, SpeakerSoundsTheTimersToneInTime) {
+TEST_F(WindowTest, SpeakerSoundsTheTimersToneInTime) {
     const std::string raw = dir_ + "/speaker.raw";
     ::setenv("SDL_AUDIODRIVER", "disk", 1);
     ::setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
-    options_.mute = false;
-    options_.speaker = host::SpeakerModel::Raw;
+    options_.presentation.mute = false;
+    options_.presentation.speaker = host::SpeakerModel::Raw;
     Start();
     // Silence for 20 retraces, 440 Hz for 35, silence for 20.
     for (std::uint64_t k = 1; k <= 75; ++k) {
@@ -493,11 +493,11 @@ TEST_F(SdlHostTest, SpeakerSoundsTheTimersToneInTime) {
     EXPECT_NEAR(double(rises - 1) * 48000 / double(lastRise - firstRise), 1193182.0 / 2711, 1.0);
 }
 
-TEST_F(SdlHostTest, MuteOpensNoAudioDevice) {
+TEST_F(WindowTest, MuteOpensNoAudioDevice) {
     const std::string raw = dir_ + "/never.raw";
     ::setenv("SDL_AUDIODRIVER", "disk", 1);
     ::setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
-    options_.mute = true;
+    options_.presentation.mute = true;
     Start();
     Retrace(1);
     host_->Speaker(pc::RetraceStartNs(1), 2711);
@@ -507,9 +507,9 @@ TEST_F(SdlHostTest, MuteOpensNoAudioDevice) {
     EXPECT_FALSE(fs::exists(raw));
 }
 
-TEST_F(SdlHostTest, NoAudioDriverMeansNoSoundButTheGameGoesOn) {
+TEST_F(WindowTest, NoAudioDriverMeansNoSoundButTheGameGoesOn) {
     ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-    options_.mute = false;
+    options_.presentation.mute = false;
     testing::internal::CaptureStderr();
     Start();
     const std::string err = testing::internal::GetCapturedStderr();

@@ -1,0 +1,71 @@
+// What a platform gives a game: a clock, keys in, the picture and the speaker
+// out, and the player's requests. The session (host/session.h) does all the
+// rest the same way everywhere: replays, recordings, checks, traces,
+// captures, pacing and every ending.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/host.h"
+
+namespace host {
+
+// What the device hands in at a poll point.
+struct DeviceInput {
+    explicit DeviceInput(std::vector<std::uint8_t>& keys) : scanCodes(keys) {}
+    std::vector<std::uint8_t>& scanCodes;  // the keys that arrived (set 1); only at retrace starts
+    bool replaying = false;                // given: a script plays, the player's keys are not the game's
+    bool quit = false;                     // the player closed the game
+    bool shot = false;                     // a screenshot is wanted
+    bool capture = false;                  // a video starts or stops
+    bool saveRecording = false;            // the keys played so far are wanted now
+};
+
+class Device {
+public:
+    virtual ~Device() = default;
+
+    // A player is there: virtual time is paced against the device's clock
+    // and, once a replay is over, the keys are the player's. Otherwise the run
+    // goes as fast as the CPU goes on a script's keys alone.
+    virtual bool Live() const = 0;
+
+    // The wall clock in steady nanoseconds, and a sleep to a time on it.
+    virtual std::int64_t NowNs() = 0;
+    virtual void SleepUntil(std::int64_t wallNs) = 0;
+
+    // A poll point of the program, after the pacing.
+    virtual void Poll(const Moment& moment, const Screen& screen, DeviceInput& input) = 0;
+
+    // A new scan-out begins; period is the retrace that started it.
+    virtual void Show(const Screen& screen, std::uint64_t period) = 0;
+    // The video mode was set (0x13 graphics, 0x03 text).
+    virtual void Mode(int mode) = 0;
+    // The speaker changes at virtual time timeNs, due at wallNs on the
+    // device's clock (0 when the run is not paced).
+    virtual void Speaker(std::int64_t timeNs, std::int64_t wallNs, std::uint32_t divisor) = 0;
+
+    // A picture the player or a script named: false with the reason if it
+    // could not be kept.
+    virtual bool Picture(const std::string& file, const Screen& screen, std::string& why) = 0;
+
+    // The game's trace lines, for a device that shows them itself.
+    virtual bool Tracing() const { return false; }
+    virtual void Trace(std::string_view line) { (void)line; }
+
+    // The recording asked for by saveRecording is in this file now.
+    virtual void RecordingSaved(const std::string& path) { (void)path; }
+
+    // The run ends: release the window, the sound, the page.
+    virtual void Close() = 0;
+
+    // Set by the session: what must be saved when the device has to end the
+    // process at once (its display went away).
+    std::function<void()> lastWords;
+};
+
+}  // namespace host

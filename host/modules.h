@@ -1,0 +1,40 @@
+// What the game and the modules it loads (the window, the video encoder)
+// agree on. Each module exports one symbol, a function returning its table;
+// the table starts with a stamp that the loader checks first, so that a
+// module left from another build is refused instead of called.
+#pragma once
+
+#include <string>
+
+#include "host/device.h"
+#include "host/media/capture.h"
+#include "host/options.h"
+
+namespace host {
+
+// Raised whenever anything a module sees changes: the device, the options it
+// gets, the media sinks and their settings.
+inline constexpr int kModuleInterface = 2;
+
+struct ModuleStamp {
+    int interface;
+    const char* build;  // the game's version the module was built with
+};
+
+struct WindowModule {
+    ModuleStamp stamp;
+    // The window, or null with error set (no display, no renderer).
+    Device* (*open)(const WindowOptions& options, const Presentation& presentation, std::string& error);
+};
+inline constexpr const char* kWindowModule = "soruk-sdl.so";
+inline constexpr const char* kWindowEntry = "SorukWindowModule";
+
+struct EncoderModule {
+    ModuleStamp stamp;
+    // The video file's encoder, or null with error set.
+    MediaSink* (*open)(const CaptureSettings& settings, std::string& error);
+};
+inline constexpr const char* kEncoderModule = "soruk-capture.so";
+inline constexpr const char* kEncoderEntry = "SorukEncoderModule";
+
+}  // namespace host

@@ -1,0 +1,286 @@
+#include "host/session.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "host/media/atomic_file.h"
+#include "host/media/capture.h"
+#include "host/media/capture_thread.h"
+
+namespace host {
+
+Session::Session(const SessionOptions& options, const Presentation& presentation)
+    : options_(options), presentation_(presentation) {}
+
+Session::~Session() {
+    if (trace_ != nullptr) std::fclose(trace_);
+}
+
+std::unique_ptr<Session> Session::Make(const SessionOptions& options, const Presentation& presentation, int& status,
+                                       const std::string& scriptName) {
+    std::unique_ptr<Session> session(new Session(options, presentation));
+    if (!options.input.empty()) {
+        Script script;
+        std::string error;
+        if (!LoadScript(options.input, script, error, scriptName)) {
+            std::fprintf(stderr, "soruk: %s\n", error.c_str());
+            status = kExitUsage;
+            return nullptr;
+        }
+        const std::string& name = script.name;
+        if (options.verify && script.Checks() == 0) {
+            std::fprintf(stderr, "soruk: %s has no checks to verify (scripts written by --record have them)\n",
+                         name.c_str());
+            status = kExitUsage;
+            return nullptr;
+        }
+        session->player_.emplace(std::move(script));
+    }
+    // Found out now rather than after a whole game has been played.
+    if (std::string why; !options.record.empty() && !CanWriteAtomically(options.record, why)) {
+        std::fprintf(stderr, "soruk: cannot write the record %s: %s\n", options.record.c_str(), why.c_str());
+        status = kExitUsage;
+        return nullptr;
+    }
+    if (!options.trace.empty()) {
+        session->trace_ = std::fopen(options.trace.c_str(), "wb");
+        if (session->trace_ == nullptr) {
+            std::fprintf(stderr, "soruk: cannot write the trace %s: %s\n", options.trace.c_str(), std::strerror(errno));
+            status = kExitUsage;
+            return nullptr;
+        }
+    }
+    if (!options.capture.empty() || !options.wav.empty()) {
+        CaptureSettings settings;
+        settings.video = options.capture;
+        settings.wav = options.wav;
+        settings.scale = options.captureScale;
+        settings.squarePixels = presentation.squarePixels;
+        settings.cone = presentation.speaker == SpeakerModel::Cone;
+        settings.volume = presentation.mute ? 0 : presentation.volume;
+        session->capture_ = std::make_unique<Capture>();
+        std::string error;
+        if (!session->capture_->Open(settings, error)) {
+            std::fprintf(stderr, "soruk: %s\n", error.c_str());
+            status = kExitCaptureFailed;
+            return nullptr;
+        }
+    }
+    status = kExitNormal;
+    return session;
+}
+
+void Session::Attach(std::unique_ptr<Device> device) {
+    device_ = std::move(device);
+    live_ = device_->Live();
+    Device* d = device_.get();
+    pacer_.emplace(Pacer::Clock{[d] { return d->NowNs(); }, [d](std::int64_t at) { d->SleepUntil(at); }});
+    device_->lastWords = [this] { SaveRecording(); };
+    startNs_ = device_->NowNs();
+}
+
+bool Session::Tracing() const {
+    return trace_ != nullptr || !options_.record.empty() || (player_ && player_->Checking()) || device_->Tracing();
+}
+
+void Session::Trace(std::string_view line) {
+    hash_.Add(line);
+    if (player_) player_->Trace(line);
+    if (device_->Tracing()) device_->Trace(line);
+    if (trace_ == nullptr || traceLost_) return;
+    std::fwrite(line.data(), 1, line.size(), trace_);
+    std::fputc('\n', trace_);
+    // A trace with frames missing would pass for a whole one: the run ends
+    // at the next poll instead.
+    if (std::ferror(trace_)) TraceLost();
+}
+
+void Session::TraceLost() {
+    if (!traceLost_)
+        std::fprintf(stderr, "soruk: cannot write the trace %s: %s\n", options_.trace.c_str(), std::strerror(errno));
+    traceLost_ = true;
+}
+
+void Session::Show(const Screen& screen) {
+    // A capture takes every period, whatever the device shows of it.
+    if (capture_) capture_->Picture(screen, period_);
+    if (clip_) clip_->Picture(screen, period_);
+    device_->Show(screen, period_);
+}
+
+void Session::Speaker(std::int64_t timeNs, std::uint32_t divisor) {
+    divisor_ = divisor;
+    if (capture_) capture_->Speaker(timeNs, divisor);
+    if (clip_) clip_->Speaker(timeNs, divisor);
+    device_->Speaker(timeNs, live_ ? pacer_->WallOf(timeNs) : 0, divisor);
+}
+
+void Session::Mode(int mode) {
+    device_->Mode(mode);
+}
+
+int Session::End(int status) {
+    status_ = status;
+    return status;
+}
+
+int Session::Poll(const Moment& moment, const Screen& screen, std::vector<std::uint8_t>& scanCodes) {
+    if (moment.atRetrace) period_ = moment.retrace;
+    if (traceLost_) return End(kExitTraceLost);
+    if (capture_ && capture_->Failed()) {
+        std::fprintf(stderr, "soruk: the capture stopped: %s\n", capture_->Error().c_str());
+        return End(kExitCaptureFailed);
+    }
+    // A player may play for as long as they like; an unattended run has a limit.
+    if (!live_ && moment.atRetrace && moment.retrace > options_.maxRetraces) {
+        std::fprintf(stderr, "soruk: stopped after %llu retraces\n",
+                     static_cast<unsigned long long>(options_.maxRetraces));
+        return End(kExitMaxRetraces);
+    }
+    if (live_ && moment.atRetrace) pacer_->WaitFor(moment.timeNs, [] { return true; });
+
+    std::vector<std::uint8_t> typed;
+    DeviceInput input(typed);
+    input.replaying = Replaying();
+    device_->Poll(moment, screen, input);
+    if (input.quit) return End(kExitNormal);
+    if (input.shot) Screenshot(screen);
+    if (input.capture) ToggleClip();
+
+    const std::size_t first = scanCodes.size();
+    if (Replaying()) {
+        // The player's keys are dropped until the replay is over.
+        shots_.clear();
+        player_->Step(moment, scanCodes, shots_);
+        ScriptShots(screen);
+        if (!player_->Difference().empty()) {
+            std::fprintf(stderr, "%s\n", player_->Difference().c_str());
+            return End(kExitDiffers);
+        }
+    } else if (live_) {
+        scanCodes.insert(scanCodes.end(), typed.begin(), typed.end());
+    }
+    Record(moment, scanCodes, first);
+    polled_ = true;
+    if (input.saveRecording && SaveRecording()) device_->RecordingSaved(options_.record);
+
+    const bool scriptOver = !player_ || player_->Finished();
+    // A recording's game may go on after its last key (the window was
+    // closed): once every check has held there is nothing more to verify.
+    if (options_.verify && scriptOver && scanCodes.empty()) return End(kExitNormal);
+    if (!live_ && moment.waitingForKey && scanCodes.empty() && scriptOver) {
+        std::fputs("soruk: the input script ended while the game waits for a key\n", stderr);
+        return End(kExitScriptEnded);
+    }
+    return kRunOn;
+}
+
+void Session::Record(const Moment& moment, const std::vector<std::uint8_t>& scanCodes, std::size_t from) {
+    if (options_.record.empty()) return;
+    // A replay counts its first wait from its first poll point: so does the record.
+    if (!polled_) firstRetrace_ = moment.retrace;
+    const std::uint64_t at = moment.retrace - firstRetrace_;
+    for (std::size_t i = from; i < scanCodes.size(); ++i) recorder_.Key(at, scanCodes[i], !moment.atRetrace);
+    if (moment.atRetrace && at > 0 && at % kCheckInterval == 0) recorder_.Check(at, hash_.Value());
+}
+
+bool Session::SaveRecording() {
+    if (options_.record.empty()) return false;
+    std::string why;
+    if (recorder_.Save(options_.record, &why)) return true;
+    std::fprintf(stderr, "soruk: cannot write %s: %s\n", options_.record.c_str(), why.c_str());
+    return false;
+}
+
+void Session::ScriptShots(const Screen& screen) {
+    for (const std::string& file : shots_) {
+        std::string why;
+        if (!device_->Picture(file, screen, why))
+            std::fprintf(stderr, "soruk: cannot write the picture %s: %s\n", file.c_str(), why.c_str());
+    }
+}
+
+void Session::Screenshot(const Screen& screen) {
+    const std::string name = ClaimNumberedFile("soruk", "png");
+    std::string why = "no free name";
+    if (!name.empty() && device_->Picture(name, screen, why)) {
+        std::fprintf(stderr, "soruk: saved %s\n", name.c_str());
+        return;
+    }
+    if (!name.empty()) std::remove(name.c_str());
+    std::fprintf(stderr, "soruk: cannot save a screenshot here: %s\n", why.c_str());
+}
+
+void Session::ToggleClip() {
+    std::erase_if(ending_, [](const auto& clip) { return clip->Done(); });
+    if (clip_) {
+        clip_->Stop();
+        std::fprintf(stderr, "soruk: writing %s\n", clip_->Path().c_str());
+        ending_.push_back(std::move(clip_));
+        return;
+    }
+    CaptureSettings settings;
+    settings.video = ClaimNumberedFile("soruk", "mp4");
+    if (settings.video.empty()) {
+        std::fprintf(stderr, "soruk: cannot save a capture here\n");
+        return;
+    }
+    settings.squarePixels = presentation_.squarePixels;
+    settings.cone = presentation_.speaker == SpeakerModel::Cone;
+    settings.volume = presentation_.mute ? 0 : presentation_.volume;
+    // Real time needs one encoder; a second gives room on a busy machine.
+    settings.encoders = 2;
+    settings.background = true;
+    clip_ = std::make_unique<CaptureThread>(settings, divisor_);
+    std::fprintf(stderr, "soruk: capturing to %s (F10 stops)\n", settings.video.c_str());
+}
+
+int Session::Shutdown(int status) {
+    if (shutDown_) return status;
+    shutDown_ = true;
+    // What could not be completed here shows in the exit status, unless the
+    // program already ends with a failure of its own.
+    int result = status;
+    auto failed = [&](int why) {
+        if (result == kExitNormal || result == kExitScriptEnded || result == kExitMaxRetraces) result = why;
+    };
+    if (trace_ != nullptr) {
+        errno = 0;
+        if (std::fflush(trace_) != 0 || std::ferror(trace_)) TraceLost();
+        if (std::fclose(trace_) != 0) TraceLost();
+        trace_ = nullptr;
+    }
+    if (traceLost_) failed(kExitTraceLost);
+    // The keys played first: they are what a failure further on cannot take.
+    if (!options_.record.empty() && !SaveRecording()) failed(kExitError);
+    device_->Close();
+    if (capture_) {
+        std::string error;
+        if (!capture_->Finish(error)) {
+            std::fprintf(stderr, "soruk: the capture is not written: %s\n", error.c_str());
+            failed(kExitCaptureFailed);
+        }
+        capture_.reset();
+    }
+    if (clip_) {
+        clip_->Stop();
+        std::fprintf(stderr, "soruk: writing %s\n", clip_->Path().c_str());
+        clip_.reset();
+    }
+    ending_.clear();
+    if (status_ != kExitNormal || result != status || !player_) return result;
+    if (const std::string unreached = player_->Unreached(); !unreached.empty()) {
+        std::fprintf(stderr, "%s\n", unreached.c_str());
+        if (status == kExitNormal) return kExitDiffers;
+    }
+    if (options_.verify && result == kExitNormal) {
+        const double wall = double(device_->NowNs() - startNs_) / 1e9;
+        const double played = double(RetraceStartNs(period_)) / 1e9;
+        std::fprintf(
+            stderr, "soruk: %s: the same game: %zu checks passed over %llu retraces (%.1f s of play) in %.2f s\n",
+            player_->Name().c_str(), player_->ChecksPassed(), static_cast<unsigned long long>(period_), played, wall);
+    }
+    return result;
+}
+
+}  // namespace host

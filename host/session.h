@@ -1,0 +1,88 @@
+// One run of the game on a device: the host the PC sees, written once for
+// every platform. It replays a script, records the keys with their checks,
+// keeps the trace, makes the captures, paces virtual time on the device's
+// clock and decides every ending; the device only shows, sounds and types.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/device.h"
+#include "host/host.h"
+#include "host/options.h"
+#include "host/pacing.h"
+#include "host/replay/script.h"
+#include "host/replay/state_hash.h"
+
+namespace host {
+
+class Capture;
+class CaptureThread;
+
+class Session final : public Host {
+public:
+    // Reads the input script (scriptName names it in messages; default its
+    // path), checks that the recording can be written, opens the trace and
+    // the capture. Null with status set and the reason on standard error
+    // when one of them fails.
+    static std::unique_ptr<Session> Make(const SessionOptions& options, const Presentation& presentation, int& status,
+                                         const std::string& scriptName = {});
+    ~Session() override;
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // The device the game runs on; before the machine is powered on.
+    void Attach(std::unique_ptr<Device> device);
+
+    void Show(const Screen& screen) override;
+    int Poll(const Moment& moment, const Screen& screen, std::vector<std::uint8_t>& scanCodes) override;
+    void Speaker(std::int64_t timeNs, std::uint32_t divisor) override;
+    void Mode(int mode) override;
+    bool Tracing() const override;
+    void Trace(std::string_view line) override;
+    int Shutdown(int status) override;
+
+private:
+    Session(const SessionOptions& options, const Presentation& presentation);
+
+    bool Replaying() const { return player_ && !player_->Finished(); }
+    int End(int status);
+    void TraceLost();
+    void Record(const Moment& moment, const std::vector<std::uint8_t>& scanCodes, std::size_t from);
+    bool SaveRecording();
+    void ScriptShots(const Screen& screen);
+    void Screenshot(const Screen& screen);
+    void ToggleClip();
+
+    SessionOptions options_;
+    Presentation presentation_;
+    std::unique_ptr<Device> device_;
+    bool live_ = false;
+    std::optional<Pacer> pacer_;
+
+    std::optional<ScriptPlayer> player_;
+    std::vector<std::string> shots_;
+    std::FILE* trace_ = nullptr;
+    bool traceLost_ = false;  // a write of the trace failed: the run ends
+
+    ScriptRecorder recorder_;
+    StateHash hash_;
+    bool polled_ = false;
+    std::uint64_t firstRetrace_ = 0;  // recordings count from the first poll point, as replays do
+
+    std::unique_ptr<Capture> capture_;                    // --capture, --wav: in step with the game
+    std::unique_ptr<CaptureThread> clip_;                 // a video the player started: on a thread
+    std::vector<std::unique_ptr<CaptureThread>> ending_;  // stopped clips, still being written
+    std::uint32_t divisor_ = 0;                           // the speaker as last set
+    std::uint64_t period_ = 0;                            // the retrace that started the period now scanned out
+
+    int status_ = kExitNormal;  // the status this session ended the program with
+    std::int64_t startNs_ = 0;  // when the device was attached, for --verify's report
+    bool shutDown_ = false;
+};
+
+}  // namespace host

@@ -1,0 +1,268 @@
+// The session: every ending, whose keys the game gets, the recording and its
+// checks, pacing on the device's clock — the same for every device.
+#include "host/session.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "host/replay/state_hash.h"
+#include "tests/support/run.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A device that types what a test gives it and keeps time of its own.
+class FakeDevice final : public host::Device {
+public:
+    explicit FakeDevice(bool live) : live_(live) {}
+    bool Live() const override { return live_; }
+    std::int64_t NowNs() override { return now; }
+    void SleepUntil(std::int64_t wallNs) override {
+        sleeps.push_back(wallNs);
+        now = wallNs;
+    }
+    void Poll(const host::Moment&, const host::Screen&, host::DeviceInput& input) override {
+        sawReplaying = input.replaying;
+        input.scanCodes.insert(input.scanCodes.end(), keys.begin(), keys.end());
+        keys.clear();
+        input.quit = quit;
+        input.saveRecording = std::exchange(saveRecording, false);
+    }
+    void Show(const host::Screen&, std::uint64_t) override {}
+    void Mode(int) override {}
+    void Speaker(std::int64_t, std::int64_t, std::uint32_t) override {}
+    bool Picture(const std::string& file, const host::Screen&, std::string&) override {
+        pictures.push_back(file);
+        return true;
+    }
+    void RecordingSaved(const std::string& path) override { saved.push_back(path); }
+    void Close() override { closed = true; }
+
+    bool live_;
+    std::int64_t now = 1'000'000'000;
+    std::vector<std::int64_t> sleeps;
+    Bytes keys;
+    bool quit = false;
+    bool saveRecording = false;
+    bool sawReplaying = false;
+    bool closed = false;
+    std::vector<std::string> pictures;
+    std::vector<std::string> saved;
+};
+
+class SessionTest : public ::testing::Test {
+protected:
+    void SetUp() override { dir_ = soruk_test::TempDir(); }
+
+    // A session on a fake device; false if Make refused the options.
+    bool Start(bool live, int* status = nullptr) {
+        int made = -1;
+        session_ = host::Session::Make(options_, {}, made);
+        if (status != nullptr) *status = made;
+        if (!session_) return false;
+        auto device = std::make_unique<FakeDevice>(live);
+        device_ = device.get();
+        session_->Attach(std::move(device));
+        return true;
+    }
+    std::string Script(const std::string& text) {
+        const std::string path = dir_ + "/in.script";
+        std::ofstream(path) << text;
+        return path;
+    }
+    int Poll(std::uint64_t k, Bytes& codes, bool waitingForKey = false) {
+        const host::Moment m{k, host::RetraceStartNs(k), true, waitingForKey, true};
+        return session_->Poll(m, Screen(), codes);
+    }
+    int Poll(std::uint64_t k, bool waitingForKey = false) {
+        Bytes codes;
+        return Poll(k, codes, waitingForKey);
+    }
+    // The game's trace line of frame k, and what the state hash makes of them.
+    static std::string Line(std::uint64_t k) { return "{\"frame\":" + std::to_string(k) + "}"; }
+    host::Screen Screen() const { return {vram_, dac_, 0x13}; }
+
+    std::string dir_;
+    host::SessionOptions options_;
+    std::unique_ptr<host::Session> session_;
+    FakeDevice* device_ = nullptr;
+    std::uint8_t vram_[host::kScreenBytes]{};
+    std::uint8_t dac_[host::kDacBytes]{};
+};
+
+// A recording of 140 retraces with its two checks, as --record writes them.
+std::string Recorded(std::uint64_t hashAt70, std::uint64_t hashAt140) {
+    return "wait 70\ncheck 70 " + host::StateHash::Format(hashAt70) + "\nwait 70\ncheck 140 " +
+           host::StateHash::Format(hashAt140) + "\n";
+}
+
+TEST_F(SessionTest, EveryEndingOfAnUnattendedRun) {
+    host::StateHash at70, at140;
+    for (std::uint64_t k = 1; k <= 140; ++k) (k <= 70 ? at70 : at140).Add(Line(k));
+    at140 = at70;
+    for (std::uint64_t k = 71; k <= 140; ++k) at140.Add(Line(k));
+    const struct Case {
+        const char* name;
+        std::string script;
+        bool verify;
+        std::uint64_t maxRetraces;
+        bool waiting;  // the game waits for a key at every poll
+        std::uint64_t endsAt;
+        int status;
+        const char* says;
+    } cases[] = {
+        {"the retrace limit", "wait 1000\n", false, 50, false, 51, host::kExitMaxRetraces, "stopped after 50"},
+        {"a script over in a key wait", "wait 30\n", false, 1000, true, 31, host::kExitScriptEnded, "waits for a key"},
+        {"verified to its last check", Recorded(at70.Value(), at140.Value()), true, 1000, false, 141, host::kExitNormal,
+         ""},
+        {"a replay that differs", Recorded(at70.Value(), at140.Value() ^ 1), true, 1000, false, 141, host::kExitDiffers,
+         "in.script:4: the game differs from the recording at retrace 140"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        options_ = {};
+        options_.input = Script(c.script);
+        options_.verify = c.verify;
+        options_.maxRetraces = c.maxRetraces;
+        ASSERT_TRUE(Start(false));
+        testing::internal::CaptureStderr();
+        int status = host::kRunOn;
+        std::uint64_t k = 1;
+        for (; k < 1000 && status == host::kRunOn; ++k) {
+            status = Poll(k, c.waiting);
+            if (status == host::kRunOn) session_->Trace(Line(k));
+        }
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(status, c.status) << said;
+        EXPECT_EQ(k - 1, c.endsAt);
+        EXPECT_NE(said.find(c.says), std::string::npos) << said;
+        EXPECT_EQ(session_->Shutdown(status), c.status);
+        EXPECT_TRUE(device_->closed);
+    }
+}
+
+TEST_F(SessionTest, AGameThatEndsBeforeACheckIsAnotherGame) {
+    options_.input = Script(Recorded(1, 2));
+    ASSERT_TRUE(Start(false));
+    EXPECT_EQ(Poll(1), host::kRunOn);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(session_->Shutdown(host::kExitNormal), host::kExitDiffers);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("in.script:2: the game ended before retrace 70"),
+              std::string::npos);
+}
+
+TEST_F(SessionTest, ALostTraceEndsTheRunAtTheNextPoll) {
+    options_.input = Script("wait 100\n");
+    options_.trace = "/dev/full";
+    ASSERT_TRUE(Start(false));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Poll(1), host::kRunOn);
+    // More than a stdio buffer: the write reaches the full device.
+    for (int i = 0; i < 2000; ++i) session_->Trace(std::string(100, 'x'));
+    EXPECT_EQ(Poll(2), host::kExitTraceLost);
+    EXPECT_EQ(session_->Shutdown(host::kExitTraceLost), host::kExitTraceLost);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot write the trace /dev/full"), std::string::npos);
+}
+
+TEST_F(SessionTest, AReplayHasTheKeyboardUntilItEndsThenThePlayerHasIt) {
+    options_.input = Script("wait 2\ntap space\n");
+    ASSERT_TRUE(Start(true));
+    struct Step {
+        std::uint64_t retrace;
+        Bytes typed, got;
+        bool replaying;
+    } steps[] = {
+        {1, {0x1E}, {}, true},      // the player's a is dropped
+        {3, {0x1E}, {0x39}, true},  // the script's space
+        {4, {0x1E}, {0xB9}, true},  // and its release: the script is over
+        {5, {0x1E}, {0x1E}, false},
+    };
+    for (const Step& s : steps) {
+        device_->keys = s.typed;
+        Bytes codes;
+        EXPECT_EQ(Poll(s.retrace, codes), host::kRunOn);
+        EXPECT_EQ(codes, s.got) << "retrace " << s.retrace;
+        EXPECT_EQ(device_->sawReplaying, s.replaying) << "retrace " << s.retrace;
+    }
+    // Live, the script's end is no ending: the player goes on.
+    EXPECT_EQ(Poll(6, true), host::kRunOn);
+    device_->quit = true;
+    EXPECT_EQ(Poll(7), host::kExitNormal);
+}
+
+TEST_F(SessionTest, AnUnattendedRunTakesNoKeysButTheScripts) {
+    options_.input = Script("wait 5\n");
+    ASSERT_TRUE(Start(false));
+    device_->keys = {0x1E};
+    Bytes codes;
+    EXPECT_EQ(Poll(1, codes), host::kRunOn);
+    EXPECT_EQ(codes, Bytes{});
+    EXPECT_TRUE(device_->sleeps.empty());
+}
+
+TEST_F(SessionTest, ALiveRunIsPacedOnTheDevicesClock) {
+    ASSERT_TRUE(Start(true));
+    for (std::uint64_t k = 1; k <= 3; ++k) EXPECT_EQ(Poll(k), host::kRunOn);
+    // The first retrace starts the clock; each after it is due one period later.
+    ASSERT_EQ(device_->sleeps.size(), 2u);
+    EXPECT_EQ(device_->sleeps[0], 1'000'000'000 + host::RetraceStartNs(2) - host::RetraceStartNs(1));
+    EXPECT_EQ(device_->sleeps[1], 1'000'000'000 + host::RetraceStartNs(3) - host::RetraceStartNs(1));
+}
+
+TEST_F(SessionTest, TheRecordingCountsFromTheFirstPollAndChecksEverySecond) {
+    options_.record = dir_ + "/rec.script";
+    ASSERT_TRUE(Start(true));
+    host::StateHash hash;
+    for (std::uint64_t k = 5; k <= 5 + 150; ++k) {
+        if (k == 8) device_->keys = {0x39};
+        if (k == 150) device_->saveRecording = true;
+        EXPECT_EQ(Poll(k), host::kRunOn);
+        session_->Trace(Line(k));
+        if (k < 75) hash.Add(Line(k));
+    }
+    // Asked for mid-game, the recording is there at once, and whole at the end.
+    EXPECT_EQ(device_->saved, std::vector<std::string>{options_.record});
+    EXPECT_EQ(session_->Shutdown(host::kExitNormal), host::kExitNormal);
+    EXPECT_EQ(
+        soruk_test::ReadFile(options_.record),
+        "# keys played, an input script for soruk --input or --verify\n"
+        "wait 3\ndown space\nwait 67\ncheck 70 " +
+            host::StateHash::Format(hash.Value()) + "\nwait 70\ncheck 140 " +
+            [] {
+                host::StateHash h;
+                for (std::uint64_t k = 5; k < 145; ++k) h.Add(Line(k));
+                return host::StateHash::Format(h.Value());
+            }() +
+            "\n");
+}
+
+TEST_F(SessionTest, ScriptsAndRecordingsAreCheckedBeforeTheGameStarts) {
+    const struct {
+        const char* name;
+        std::string script;
+        bool verify;
+        std::string record;
+        const char* says;
+    } cases[] = {
+        {"a bad line", "wait 1\nfly away\n", false, "", "in.script:2: unknown command 'fly'"},
+        {"nothing to verify", "wait 1\n", true, "", "in.script has no checks to verify"},
+        {"a record that cannot be written", "wait 1\n", false, "/proc/version", "cannot write the record"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        options_ = {};
+        options_.input = Script(c.script);
+        options_.verify = c.verify;
+        options_.record = c.record;
+        int status = -1;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(Start(false, &status));
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(status, host::kExitUsage);
+        EXPECT_NE(said.find(c.says), std::string::npos) << said;
+    }
+}
+
+}  // namespace
