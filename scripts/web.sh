@@ -25,8 +25,9 @@ export NODE_PATH=/usr/share/nodejs
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$jobs" --target soruk_images
 
-emcmake cmake -S . -B build/web-build -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel >/dev/null
-cmake --build build/web-build -j "$jobs" --target soruk
+# The web preset's toolchain file (cmake/emscripten.cmake) brings in Emscripten.
+cmake --preset web >/dev/null
+cmake --build --preset web -j "$jobs" --target soruk
 
 out=build/web
 rm -rf "$out"
