@@ -5,10 +5,12 @@
 // runs headless as fast as the CPU goes or in a window at its own pace.
 #pragma once
 
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#endif
 
 #include <cerrno>
 #include <cstdint>
@@ -52,7 +54,9 @@ struct CaptureSettings {
 // Lowers the calling thread's priority as far as it goes (on Linux a
 // thread's nice value is its own).
 inline void YieldCpu() {
+#if defined(__linux__)
     ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 19);
+#endif
 }
 
 // Where pictures and sound go: the encoder (a module of its own, since it

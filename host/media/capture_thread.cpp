@@ -27,10 +27,10 @@ void CaptureThread::Post(Item item) {
     {
         std::lock_guard lock(mutex_);
         if (stopped_ || overrun_) return;
-        if (item.kind == Item::Picture) {
+        if (item.kind == Item::kPicture) {
             if (pictures_ >= kMostWaiting) {
                 overrun_ = true;
-                item = Item(Item::Stop);
+                item = Item(Item::kStop);
             } else {
                 ++pictures_;
             }
@@ -41,7 +41,7 @@ void CaptureThread::Post(Item item) {
 }
 
 void CaptureThread::Picture(const Screen& screen, std::uint64_t period) {
-    Item item(Item::Picture);
+    Item item(Item::kPicture);
     item.period = period;
     item.mode = screen.mode;
     item.bytes.reserve(kScreenBytes + kDacBytes);
@@ -51,14 +51,14 @@ void CaptureThread::Picture(const Screen& screen, std::uint64_t period) {
 }
 
 void CaptureThread::Speaker(std::int64_t timeNs, std::uint32_t divisor) {
-    Item item(Item::Speaker);
+    Item item(Item::kSpeaker);
     item.timeNs = timeNs;
     item.divisor = divisor;
     Post(std::move(item));
 }
 
 void CaptureThread::Stop() {
-    Post(Item(Item::Stop));
+    Post(Item(Item::kStop));
     std::lock_guard lock(mutex_);
     stopped_ = true;
 }
@@ -81,11 +81,11 @@ void CaptureThread::Run() {
             posted_.wait(lock, [&] { return !items_.empty(); });
             item = std::move(items_.front());
             items_.pop_front();
-            if (item.kind == Item::Picture) --pictures_;
+            if (item.kind == Item::kPicture) --pictures_;
         }
-        if (item.kind == Item::Stop) break;
+        if (item.kind == Item::kStop) break;
         if (!open) continue;
-        if (item.kind == Item::Speaker) {
+        if (item.kind == Item::kSpeaker) {
             capture.Speaker(item.timeNs, item.divisor);
         } else {
             const Screen screen{item.bytes.data(), item.bytes.data() + kScreenBytes, item.mode};

@@ -35,7 +35,7 @@ public:
 
 private:
     struct Item {
-        enum Kind { Picture, Speaker, Stop } kind = Stop;
+        enum Kind { kPicture, kSpeaker, kStop } kind = kStop;
         Item() = default;
         explicit Item(Kind k) : kind(k) {}
         std::uint64_t period = 0;

@@ -1,0 +1,220 @@
+// The browser device: the page's canvas, keys and Web Audio on the page's
+// clock. The page's side of each call lives in page.js (the Soruk object); the
+// game runs on the browser's main thread and yields to it while it waits, at
+// the session's poll points.
+#include <emscripten.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/create.h"
+#include "host/device.h"
+#include "host/media/capture.h"
+#include "host/media/dac.h"
+#include "host/media/speaker_timeline.h"
+#include "host/session.h"
+
+// clang-format off
+EM_JS(int, soruk_option, (const char* name), { return Soruk.option(UTF8ToString(name)); });
+EM_JS(void, soruk_present, (const std::uint8_t* rgba), { Soruk.present(rgba); });
+EM_JS(void, soruk_mode, (int mode), { Soruk.mode(mode); });
+EM_JS(int, soruk_take_keys, (std::uint8_t* out, int room), { return Soruk.takeKeys(out, room); });
+EM_JS(int, soruk_hidden, (), { return Soruk.hidden() ? 1 : 0; });
+EM_JS(int, soruk_audio_rate, (), { return Soruk.audioRate(); });
+EM_JS(int, soruk_volume, (), { return Soruk.volume(); });
+EM_JS(void, soruk_audio, (const float* samples, int count), { Soruk.audio(samples, count); });
+EM_JS(void, soruk_trace, (const char* line, int length), { Soruk.trace(UTF8ToString(line, length)); });
+EM_JS(int, soruk_wants_recording, (), { return Soruk.wantsRecording() ? 1 : 0; });
+EM_JS(void, soruk_recording, (const char* path), { Soruk.recording(UTF8ToString(path)); });
+EM_JS(void, soruk_hold, (const char* name), { Soruk.hold(UTF8ToString(name)); });
+EM_JS(int, soruk_holding, (), { return Soruk.holding() ? 1 : 0; });
+EM_JS(void, soruk_ready, (), { Soruk.ready(); });
+EM_JS(void, soruk_waiting, (int waiting), { Soruk.waiting(waiting !== 0); });
+EM_JS(void, soruk_end, (), { Soruk.end(); });
+EM_JS(char*, soruk_input_name, (), { return allocateUTF8(Soruk.inputName()); });
+// clang-format on
+
+namespace host {
+namespace {
+
+constexpr double kFastSliceMs = 25;  // a fast replay yields to the page this often
+constexpr unsigned kNapMs = 50;      // polling a hidden or held page
+constexpr const char* kInputPath = "/soruk-input.txt";
+constexpr const char* kRecordPath = "/soruk-keys.txt";
+
+class WebDevice final : public Device {
+public:
+    WebDevice()
+        : fast_(soruk_option("fast") != 0),
+          hold_(soruk_option("hold") != 0),
+          cone_(soruk_option("raw") == 0),
+          tracing_(fast_ || soruk_option("trace") != 0) {}
+
+    // A fast replay is the headless run in a tab.
+    bool Live() const override { return !fast_; }
+
+    std::int64_t NowNs() override { return static_cast<std::int64_t>(emscripten_get_now() * 1e6); }
+
+    // A hidden page stops the game; the session's pacing carries on from
+    // where it was when the page shows again, as after any stall.
+    void SleepUntil(std::int64_t wallNs) override {
+        for (;;) {
+            if (soruk_hidden()) {
+                while (soruk_hidden()) emscripten_sleep(kNapMs);
+                return;
+            }
+            const double ms = double(wallNs - NowNs()) / 1e6;
+            if (ms < 1) return;
+            emscripten_sleep(static_cast<unsigned>(ms));
+        }
+    }
+
+    void Poll(const Moment& moment, const Screen& screen, DeviceInput& input) override {
+        if (!ready_ && moment.waitingForKey && mode_ == 0x13) {
+            ready_ = true;
+            soruk_ready();
+        }
+        if (moment.waitingForKey != waiting_) {
+            waiting_ = moment.waitingForKey;
+            soruk_waiting(waiting_);
+        }
+        if (fast_) {
+            const double now = emscripten_get_now();
+            if (now - sliceStart_ > kFastSliceMs) {
+                if (screen.mode == 0x13) Present(screen);
+                emscripten_sleep(0);
+                sliceStart_ = emscripten_get_now();
+            }
+            return;
+        }
+        // Keys go in at retrace starts only, the points a recorded script can
+        // name, so that its replay meets the same program state.
+        if (moment.atRetrace) {
+            Sound(moment.timeNs);
+            std::uint8_t typed[256];
+            const int count = soruk_take_keys(typed, static_cast<int>(sizeof typed));
+            if (!input.replaying) input.scanCodes.insert(input.scanCodes.end(), typed, typed + count);
+        }
+        input.saveRecording = soruk_wants_recording() != 0;
+    }
+
+    void Show(const Screen& screen, std::uint64_t) override {
+        if (screen.mode == 0x13 && !fast_) Present(screen);
+    }
+
+    void Mode(int mode) override {
+        mode_ = mode;
+        soruk_mode(mode);
+    }
+
+    void Speaker(std::int64_t timeNs, std::int64_t, std::uint32_t divisor) override {
+        divisor_ = divisor;
+        if (speaker_) speaker_->Change(timeNs, divisor, Collect());
+    }
+
+    // The page takes its own pictures of the canvas: with hold, the game
+    // stands still on this screen until the page says go on.
+    bool Picture(const std::string& name, const Screen& screen, std::string&) override {
+        if (!hold_) return true;
+        Present(screen);
+        soruk_hold(name.c_str());
+        while (soruk_holding()) emscripten_sleep(kNapMs);
+        return true;
+    }
+
+    bool Tracing() const override { return tracing_; }
+    void Trace(std::string_view line) override { soruk_trace(line.data(), static_cast<int>(line.size())); }
+
+    void RecordingSaved(const std::string& path) override { soruk_recording(path.c_str()); }
+
+    // The page learns the exit status from the runtime's exit; the keys
+    // played stay in kRecordPath for its button.
+    void Close() override { soruk_end(); }
+
+private:
+    SpeakerTimeline::Sink Collect() {
+        return [this](const float* samples, std::size_t n) {
+            samples_.insert(samples_.end(), samples, samples + n);
+            return true;
+        };
+    }
+
+    // The sound is rendered in virtual time up to each retrace and queued on the page.
+    void Sound(std::int64_t timeNs) {
+        const int rate = soruk_audio_rate();
+        if (rate <= 0) {
+            speaker_.reset();
+            return;
+        }
+        const int volume = soruk_volume();
+        if (!speaker_ || speaker_->SampleRate() != rate || volume != volume_) {
+            speaker_ = std::make_unique<SpeakerTimeline>(rate, cone_, volume);
+            speaker_->Change(timeNs, divisor_, Collect());
+            speaker_->Start(timeNs);
+            volume_ = volume;
+            return;
+        }
+        speaker_->RenderTo(timeNs, Collect());
+        if (!samples_.empty()) soruk_audio(samples_.data(), static_cast<int>(samples_.size()));
+        samples_.clear();
+    }
+
+    void Present(const Screen& screen) {
+        // A canvas takes the bytes R, G, B, A: 0xAABBGGRR on this little-endian machine.
+        std::array<std::uint32_t, 256> colour = DacArgb(screen.dac);
+        for (std::uint32_t& c : colour) c = (c & 0xFF00FF00u) | (c >> 16 & 0xFFu) | (c & 0xFFu) << 16;
+        for (int p = 0; p < kScreenBytes; ++p) rgba_[p] = colour[screen.vram[p]];
+        soruk_present(reinterpret_cast<const std::uint8_t*>(rgba_.data()));
+    }
+
+    const bool fast_;
+    const bool hold_;
+    const bool cone_;
+    const bool tracing_;
+    int mode_ = 0x03;
+    bool ready_ = false;
+    bool waiting_ = false;
+    double sliceStart_ = 0;
+    std::vector<std::uint32_t> rgba_ = std::vector<std::uint32_t>(kScreenBytes);
+    std::unique_ptr<SpeakerTimeline> speaker_;
+    std::uint32_t divisor_ = 0;
+    int volume_ = -1;
+    std::vector<float> samples_;
+};
+
+}  // namespace
+
+// The browser makes no videos: the page records keys, and a native run makes
+// the video from them.
+std::unique_ptr<MediaSink> MakeEncoder(const CaptureSettings&, std::string& error) {
+    error = "videos are made by the native game (soruk --headless --input KEYS --capture FILE)";
+    return nullptr;
+}
+
+// The page is the command line: its options are read by page.js, and an input
+// script named there has been fetched to kInputPath before the game starts.
+// The score file stays in the game's current directory, which page.js keeps.
+std::unique_ptr<Host> Create(int, char**, int& status, std::string* filesDir) {
+    if (filesDir != nullptr) filesDir->clear();
+    SessionOptions options;
+    options.record = kRecordPath;  // the page's "keys played" button
+    Presentation presentation;
+    presentation.speaker = soruk_option("raw") != 0 ? SpeakerModel::Raw : SpeakerModel::Cone;
+    std::string name;
+    if (soruk_option("input") != 0) {
+        char* url = soruk_input_name();
+        name = url;
+        std::free(url);
+        options.input = kInputPath;
+    }
+    auto session = Session::Make(options, presentation, status, name);
+    if (!session) return nullptr;
+    session->Attach(std::make_unique<WebDevice>());
+    return session;
+}
+
+}  // namespace host
