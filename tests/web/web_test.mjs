@@ -32,16 +32,49 @@ const scripts = {
                'tap space\nwait 12\nshot level1.png\ntap esc\n',
 };
 for (const g of games) scripts[g] = fs.readFileSync(path.join(golden, g), 'utf8');
+
+// A native recording of a golden game, checks and all, and the same with one
+// key of play a retrace late (the waits around it mended, so every check
+// stays where it was).
+const recordedGame = games.find((g) => g.startsWith('LevelOne'));
+{
+  const dir = fs.mkdtempSync(path.join(work, 'record-'));
+  fs.writeFileSync(path.join(dir, 'input.txt'), scripts[recordedGame]);
+  execFileSync(path.join(native, 'soruk'), ['--headless', '--input', 'input.txt', '--record', 'recorded.txt'],
+               { cwd: dir, stdio: 'ignore' });
+  scripts['recorded.txt'] = fs.readFileSync(path.join(dir, 'recorded.txt'), 'utf8');
+}
+function moveOneKey(text) {
+  const lines = text.split('\n');
+  let checks = 0;
+  for (let i = 1; i + 2 < lines.length; ++i) {
+    if (lines[i].startsWith('check ')) ++checks;
+    const before = /^wait (\d+)$/.exec(lines[i - 1]), after = /^wait (\d+)$/.exec(lines[i + 1]);
+    if (checks >= 3 && /^down (left|right)$/.test(lines[i]) && before && after && Number(after[1]) >= 2) {
+      lines[i - 1] = `wait ${Number(before[1]) + 1}`;
+      lines[i + 1] = `wait ${Number(after[1]) - 1}`;
+      return lines.join('\n');
+    }
+  }
+  throw new Error('no key to move in the recording');
+}
+scripts['moved.txt'] = moveOneKey(scripts['recorded.txt']);
+// Scripts the page must refuse as the native game does.
+scripts['bad-line.txt'] = 'wait 1\nfly away\n';
+scripts['long-line.txt'] = 'wait 1\n# ' + 'x'.repeat(9000) + '\n';
 const extra = Object.fromEntries(Object.entries(scripts).map(([name, text]) => ['/test/' + name, text]));
 
-// Plays a script headless in a fresh directory: its trace, status, score file and shots.
-function nativeRun(name) {
+// Plays a script headless in a fresh directory: its trace, status, what it
+// said, score file and shots. The script is named as the page names it.
+function nativeRun(name, options = ['--input']) {
   const dir = fs.mkdtempSync(path.join(work, 'native-'));
-  fs.writeFileSync(path.join(dir, 'input.txt'), scripts[name]);
+  fs.mkdirSync(path.join(dir, 'test'));
+  fs.writeFileSync(path.join(dir, 'test', name), scripts[name]);
   const run = spawnSync(path.join(native, 'soruk'),
-                        ['--headless', '--input', 'input.txt', '--trace', 'trace.jsonl'], { cwd: dir });
+                        ['--headless', ...options, 'test/' + name, '--trace', 'trace.jsonl'], { cwd: dir });
   const read = (f) => (fs.existsSync(path.join(dir, f)) ? fs.readFileSync(path.join(dir, f)) : null);
-  return { status: run.status, trace: read('trace.jsonl'), scores: read('SORUK.SCR'), file: (f) => path.join(dir, f) };
+  return { status: run.status, said: run.stderr.toString(), trace: read('trace.jsonl'), scores: read('SORUK.SCR'),
+           file: (f) => path.join(dir, f) };
 }
 
 let server, browser;
@@ -122,6 +155,41 @@ for (const game of games) {
     await page.context().close();
   });
 }
+
+test('a native recording replays in the page to the native end; one key a retrace late is caught at the same check', async () => {
+  for (const name of ['recorded.txt', 'moved.txt']) {
+    const expected = nativeRun(name);
+    const page = await open(null);
+    const got = await replayFast(page, name);
+    assert.equal(got.status, expected.status, name);
+    assert.ok(got.trace + '\n' === expected.trace.toString('utf8'), `${name}: the traces differ`);
+    if (name === 'moved.txt') {
+      assert.equal(got.status, 7);
+      // The same line and retrace; the native game names the file as test/moved.txt, the page as /test/moved.txt.
+      const said = /test\/moved\.txt:\d+: the game differs from the recording at retrace \d+/.exec(expected.said);
+      assert.ok(said, expected.said);
+      assert.ok((await page.textContent('#text')).includes('/' + said[0]), await page.textContent('#text'));
+    } else {
+      assert.equal(got.status, 0);
+      assert.equal(nativeRun(name, ['--verify']).status, 0);
+    }
+    assert.deepEqual(page.problems, []);
+    await page.context().close();
+  }
+});
+
+test('a script the native game refuses, the page refuses with the same message', async () => {
+  for (const name of ['bad-line.txt', 'long-line.txt']) {
+    const expected = nativeRun(name);
+    assert.equal(expected.status, 2);
+    const page = await open(null);
+    const got = await replayFast(page, name);
+    assert.equal(got.status, 2, name);
+    const text = await page.textContent('#text');
+    assert.ok(text.includes(expected.said.trim().replace('soruk: test/', 'soruk: /test/')), `${text}\nnot\n${expected.said}`);
+    await page.context().close();
+  }
+});
 
 test('the score file survives a reload and downloads byte for byte; a loaded one replaces it', async () => {
   const game = games.find((g) => g.startsWith('FiveLevels'));
@@ -251,6 +319,12 @@ test('keys move the archer and fire; the page neither scrolls nor lets a button 
   const keys = fs.readFileSync(await download.path(), 'utf8');
   for (const line of ['down right', 'up right', 'down left', 'down space', 'up space'])
     assert.ok(keys.split('\n').includes(line), `no "${line}" in\n${keys}`);
+  // They carry the game's checks, and the native game verifies them.
+  assert.ok(keys.split('\n').filter((l) => l.startsWith('check ')).length >= 3, keys);
+  scripts['played.txt'] = keys;
+  const verified = nativeRun('played.txt', ['--verify']);
+  assert.equal(verified.status, 0, verified.said);
+  assert.match(verified.said, /the same game: \d+ checks passed/);
   assert.deepEqual(page.problems, []);
   await page.context().close();
 });
