@@ -26,7 +26,6 @@ using namespace soruk_test;
 
 namespace {
 
-// A machine that runs on by itself and keeps the trace lines.
 // The C library's generator the machine runs, to foresee the rules' draws.
 class Foresee {
 public:
@@ -152,88 +151,18 @@ std::string* GameRules::dir_ = nullptr;
 
 }  // namespace
 
-// What every set-up leaves: pictures, lists and maps, the archer, a full
-// quiver, the status bar, the palette that was read last, tone and keys.
-TEST_F(GameRules, SetUpOfEachLevel) {
-    const struct {
-        std::uint16_t level;
-        std::int16_t speed;
-        Mark palette;
-    } cases[] = {
-        {1, 5, Mark::Target}, {2, 7, Mark::Target}, {3, 7, Mark::Penalty}, {4, 7, Mark::Penalty}, {5, 10, Mark::Other},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.level);
+// The base tone sounds from the set-up on, before the level's first frame,
+// unless the sound is off. What the player sees of a set-up is in
+// LevelStart (tests/levels_test.cpp).
+TEST_F(GameRules, SetUpStartsTheBaseToneUnlessTheSoundIsOff) {
+    for (const int sound : {1, 0}) {
+        SCOPED_TRACE(sound);
         TearDown();
         SetUp();
-        // Levels 3 and 4 are only reached from level 2; level 5 keeps level 4's palette.
-        Soruka.VelocityX = 7;
-        GamePal.Red[255] = static_cast<std::uint8_t>(static_cast<int>(Mark::Other) * 60 / 4);
-        FrameCount = 3;
-        IncFlag = 0;
-        StartTime = -1;
-        Score = 77;
-        pc::sleep(2);
-        StartLevel(c.level);
-
-        EXPECT_EQ(MainList.NetImages, 2);
-        EXPECT_EQ(Numbers.NetImages, 10);
-        EXPECT_EQ(ExplosionImage.NetImages, 1);
-        ASSERT_NE(TargetCollisionMap, nullptr);
-        ASSERT_NE(ArrowCollisionMap, nullptr);
-        EXPECT_EQ(TargetCollisionMap->Width, 3);
-        EXPECT_EQ(ArrowCollisionMap->Width, 5);
-        EXPECT_EQ(ArrowCollisionMap->Height, 10);
-        EXPECT_EQ(ArrowImage.OriginX, -2);
-        EXPECT_EQ(ArrowImage.OriginY, -5);
-        if (c.level == 5) {
-            EXPECT_EQ(TargetCollisionMap->Height, 13);
-            EXPECT_EQ(NormalTargetImage.OriginX, -10);
-            EXPECT_EQ(NormalTargetImage.OriginY, -6);
-            // The frog recoloured to the game palette before its map was built.
-            EXPECT_EQ(NormalTargetImage.Image[0], kFrogInGame);
-            EXPECT_EQ(TargetCollisionMap->CMap[0], 0xFF);
-        } else {
-            EXPECT_EQ(TargetCollisionMap->Height, 15);
-            EXPECT_EQ(NormalTargetImage.OriginX, -12);
-            EXPECT_EQ(NormalTargetImage.OriginY, -7);
-            EXPECT_EQ(NormalTargetImage.Image[0], kTarget);
-        }
-        if (c.level == 3 || c.level == 4) {
-            EXPECT_EQ(PosTargetImage.OriginX, -12);
-            EXPECT_EQ(NegTargetImage.OriginY, -7);
-        } else {
-            EXPECT_EQ(PosTargetImage.Image, nullptr);
-            EXPECT_EQ(NegTargetImage.Image, nullptr);
-        }
-        EXPECT_EQ(StatusImage.Image, nullptr);
-
-        EXPECT_EQ(Soruka.Pos.X, 160);
-        EXPECT_EQ(Soruka.Pos.Y, 150);
-        EXPECT_EQ(Soruka.StartPoint.X, 30);
-        EXPECT_EQ(Soruka.EndPoint.X, 290);
-        EXPECT_EQ(Soruka.StartPoint.Y, 150);
-        EXPECT_EQ(Soruka.EndPoint.Y, 150);
-        EXPECT_EQ(Soruka.VelocityX, c.speed);
-        EXPECT_EQ(NumberOfArrows, 500);
-        EXPECT_EQ(Score, 0);
-        EXPECT_EQ(FrameCount, c.level == 5 ? 15 : 3);
-        EXPECT_EQ(IncFlag, c.level == 5 ? 1 : 0);
-        EXPECT_EQ(StartTime, c.level == 5 ? pc::clock() : -1);
-        EXPECT_GT(pc::clock(), 30);
-
-        EXPECT_EQ(GamePal.Red[255], static_cast<int>(c.palette) * 60 / 4);
-        EXPECT_EQ(pc::Dac()[3 * 255], GamePal.Red[255]);
-        EXPECT_EQ(pc::SpeakerHz(), 30u);
-        for (int y = 170; y < 200; ++y)
-            for (int x = 0; x < 320; x += 7) ASSERT_EQ(Pixel(x, y), kStatus) << x << "," << y;
+        IsSound = static_cast<std::int8_t>(sound);
+        StartLevel(1);
+        EXPECT_EQ(pc::SpeakerHz(), sound ? 30u : 0u);
     }
-}
-
-TEST_F(GameRules, SetUpWithTheSoundOffStartsNoTone) {
-    IsSound = 0;
-    StartLevel(1);
-    EXPECT_EQ(pc::SpeakerHz(), 0u);
 }
 
 // An arrow moves in its launch frame, at the speed of its level.
@@ -347,78 +276,6 @@ TEST_F(GameRules, TargetsBounceOffTheirLane) {
         EXPECT_EQ(NormalTarget[1].Active, c.active);
     }
 }
-
-// Every launch draws side, height and the level's velocity, in that order;
-// the auxiliary launch after it draws kind, side, height and velocity, into
-// element 0 only. Foreseen with the same generator from its start.
-class GameLaunches : public GameRules, public ::testing::WithParamInterface<std::tuple<int, int>> {};
-
-TEST_P(GameLaunches, DrawsInOrder) {
-    const auto level = static_cast<std::uint16_t>(std::get<0>(GetParam()));
-    StartLevel(level);
-    FrameCount = 0;
-    AuxFrameCount = static_cast<std::int8_t>(std::get<1>(GetParam()));
-    const bool aux = level == 3 || level == 4;
-    Foresee rnd;
-    int launches = 0, auxLaunches = 0;
-    for (int frame = 0; frame < 400; ++frame) {
-        // Free slots at every tick, so that each tick launches into element 0.
-        const bool tick = FrameCount == 0;
-        const bool auxTick = aux && AuxFrameCount == 0;
-        if (tick) NormalTarget[0].Active = 0;
-        if (auxTick) AuxillaryTarget[0].Active = 0;
-        NormalTarget[0].VelocityY = 99;
-        UpdateSprites();
-        for (int k = 1; k < 3; ++k) ASSERT_EQ(NormalTarget[k].Active, 0);
-        for (int k = 1; k < 4; ++k) ASSERT_EQ(AuxillaryTarget[k].Active, 0);
-        if (tick) {
-            ++launches;
-            const Sprite2D& t = NormalTarget[0];
-            const bool left = rnd.random(10) < 5;
-            ASSERT_EQ(t.Pos.X, left ? 12 : 308) << frame;
-            ASSERT_EQ(t.Pos.Y, 10 + rnd.random(50));
-            const std::int16_t sign = left ? 1 : -1;
-            if (level == 1) {
-                ASSERT_EQ(t.VelocityX, 4 * sign);
-                ASSERT_EQ(t.VelocityY, 99);  // not touched
-            } else if (level == 3) {
-                ASSERT_EQ(t.VelocityX, (4 + rnd.random(4)) * sign);
-                ASSERT_EQ(t.VelocityY, 0);
-            } else {
-                ASSERT_EQ(t.VelocityX, 7 * sign);
-                ASSERT_EQ(t.VelocityY, 2 - rnd.random(5));
-            }
-            ASSERT_EQ(FrameCount, 15);
-        }
-        if (auxTick) {
-            ++auxLaunches;
-            const Sprite2D& t = AuxillaryTarget[0];
-            ASSERT_EQ(t.Active, 1);
-            const bool bonus = rnd.random(20) > 10;
-            ASSERT_EQ(t.SpriteSpec1, bonus ? 1 : 0) << frame;
-            ASSERT_EQ(t.ColMap, TargetCollisionMap);
-            const bool left = rnd.random(10) < 5;
-            ASSERT_EQ(t.Pos.X, left ? 12 : 308);
-            ASSERT_EQ(t.Pos.Y, 10 + rnd.random(50));
-            const std::int16_t sign = left ? 1 : -1;
-            if (level == 3) {
-                ASSERT_EQ(t.VelocityX, (4 + rnd.random(4)) * sign);
-            } else {
-                ASSERT_EQ(t.VelocityX, 7 * sign);
-                ASSERT_EQ(t.VelocityY, 2 - rnd.random(5));
-            }
-            ASSERT_EQ(AuxFrameCount, 15);
-        }
-    }
-    EXPECT_EQ(launches, 25);
-    EXPECT_EQ(auxLaunches, aux ? 25 : 0);
-    if (!aux) {
-        EXPECT_EQ(AuxFrameCount, std::get<1>(GetParam()));
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Levels, GameLaunches,
-                         ::testing::Combine(::testing::Values(1, 2, 3, 4), ::testing::Values(0, 8)));
 
 // A tick that finds the slots full is used up; the auxiliary target waits
 // for element 0 even when the other three are free.

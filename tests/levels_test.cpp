@@ -173,6 +173,7 @@ TEST(LevelStart, EachLevelStartsAsThePlayerExpects) {
 // to 59, at the level's speed: level 1 at 4 and level, level 3 at 4 to 7 and
 // level, levels 2 and 4 at 7 on slopes of -2 to 2. On levels 3 and 4 the
 // bonus and the penalty target come the same way, in the first element only.
+// Every one of them flies inside the lane, columns 12 to 308, rows 10 to 60.
 TEST(TargetLaunches, EachLevelsTargetsComeAsItsRulesSay) {
     std::string script = kToLevel1;
     for (int level = 1; level <= 4; ++level) script += std::string("wait 1600\n") + kPassLevel;
@@ -211,6 +212,10 @@ TEST(TargetLaunches, EachLevelsTargetsComeAsItsRulesSay) {
                 for (int k = 0; k < count; ++k) {
                     const SpriteRow was = TraceSprite(lines[i - 1], array, k);
                     const SpriteRow t = TraceSprite(lines[i], array, k);
+                    if (t.Active != 0) {
+                        ASSERT_TRUE(t.X >= 12 && t.X <= 308 && t.Y >= 10 && t.Y <= 60)
+                            << array << " " << k << " out of its lane: " << lines[i];
+                    }
                     if (!launched(was, t)) continue;
                     ++here;
                     ASSERT_TRUE(may) << array << " " << k << " launched off its tick: " << lines[i];
