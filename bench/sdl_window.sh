@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The window host under Xvfb: frame pacing and key-to-screen latency of a live game
+# The window under Xvfb: frame pacing and key-to-screen latency of a live game
 # (keys pressed from outside with xdotool, ended by a signal), then the
 # speaker's tones recorded through SDL's disk audio driver and checked with sox.
 # usage: bench/sdl_window.sh [BINARY] [SECONDS]

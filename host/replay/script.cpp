@@ -1,4 +1,4 @@
-// Input scripts: one command a line, run at the host's poll points.
+// Input scripts: one command a line, run at the session's poll points.
 #include "host/replay/script.h"
 
 #include <fcntl.h>

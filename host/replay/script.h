@@ -1,4 +1,4 @@
-// Input scripts: parsing, and running them at the host's poll points.
+// Input scripts: parsing, and running them at the session's poll points.
 #pragma once
 
 #include <cstdint>

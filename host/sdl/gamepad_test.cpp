@@ -1,4 +1,4 @@
-// Gamepads against the window host on SDL's dummy drivers, in this process:
+// Gamepads against the window device on SDL's dummy drivers, in this process:
 // SDL's virtual joystick stands in for one, and the scan codes the game would
 // get are checked exactly.
 #include "host/sdl/gamepad.h"

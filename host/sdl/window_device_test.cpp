@@ -1,4 +1,4 @@
-// The window host: keys, host keys, pacing, replay and record, the picture,
+// The window: keys, host keys, pacing, replay and record, the picture,
 // the speaker. Runs in this process on SDL's dummy drivers (no display
 // needed); the game in a real window under Xvfb is in sdl_window_test.cpp.
 #include "tests/support/window_run.h"
