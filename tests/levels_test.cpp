@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -165,6 +166,7 @@ TEST(LevelStart, EachLevelStartsAsThePlayerExpects) {
             ++shown;
         }
     EXPECT_EQ(shown, 21 * 13);
+    std::filesystem::remove_all(r.workdir);
 }
 
 // What the targets of levels 1 to 4 do, over some hundred launches a level:
@@ -256,4 +258,5 @@ TEST(TargetLaunches, EachLevelsTargetsComeAsItsRulesSay) {
             EXPECT_EQ(auxLaunches, 0);
         }
     }
+    std::filesystem::remove_all(r.workdir);
 }
