@@ -270,6 +270,60 @@ TEST(CapturedGame, VolumeScalesTheSound) {
     EXPECT_NEAR(0.5, Rms(b, 0, b.size()) / Rms(a, 0, a.size()), 0.01);
 }
 
+// The 44 bytes a WAV reader trusts, for a file of this size: both sizes come
+// from the file itself, everything else is 16-bit mono PCM at 48 kHz.
+std::string WavHeader(std::uint64_t fileSize) {
+    std::string h("RIFF\0\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x80\xbb\0\0\0\x77\x01\0\x02\0\x10\0data\0\0\0\0", 44);
+    const auto put32 = [&h](std::size_t at, std::uint64_t v) {
+        for (int i = 0; i < 4; ++i) h[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    put32(4, fileSize - 8);
+    put32(40, fileSize - 44);
+    return h;
+}
+
+std::string Hex(const std::string& bytes) {
+    std::string out;
+    char b[4];
+    for (unsigned char c : bytes) {
+        std::snprintf(b, sizeof b, "%02x ", c);
+        out += b;
+    }
+    return out;
+}
+
+// The header byte for byte, for a game with sound, one stopped at its first
+// retrace and one that ends before any sound (its header is never rewritten
+// over samples).
+TEST(CapturedGame, TheWavHeaderDescribesTheFileExactly) {
+    const struct {
+        const char* name;
+        std::string script;
+        std::vector<std::string> args, env;
+        int status;
+        bool sound;
+    } cases[] = {
+        {"a short game", Walk(1, ""), {}, {}, 0, true},
+        {"one retrace", "wait 100\n", {"--max-retraces", "1"}, {}, 5, true},
+        {"no sound at all", "wait 100\n", {}, {"SORUK_FAIL_ALLOC=1"}, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunOptions o;
+        o.trace = false;
+        o.extraArgs = c.args;
+        o.extraArgs.insert(o.extraArgs.end(), {"--wav", "out.wav"});
+        o.env = c.env;
+        const RunResult r = RunGame(c.script, o);
+        ASSERT_EQ(c.status, r.status) << r.err;
+        const std::string wav = ReadFile(r.workdir + "/out.wav");
+        ASSERT_GE(wav.size(), 44u);
+        EXPECT_EQ(Hex(WavHeader(wav.size())), Hex(wav.substr(0, 44)));
+        EXPECT_EQ(0u, wav.size() % 2);  // whole 16-bit samples
+        EXPECT_EQ(c.sound, wav.size() > 44) << wav.size();
+    }
+}
+
 // A headless run without a capture never maps FFmpeg.
 TEST(CapturedGame, OnlyACaptureLoadsTheEncoder) {
     const std::string dir = TempDir();
