@@ -447,6 +447,30 @@ TEST_F(GameRules, FourthExplosionIsNotStarted) {
     for (int z = 3; z < 10; ++z) EXPECT_EQ(Explosion[z].Active, 0);
 }
 
+// Hits a frame apart: the third explodes in the third slot while the first
+// two still show, and the screen shows all three.
+TEST_F(GameRules, ThirdHitExplodesWhileTwoShow) {
+    StartLevel(1);
+    host_->tracing = true;
+    const std::int32_t xs[] = {60, 160, 260};
+    for (int hit = 0; hit < 3; ++hit) {
+        PlaceTarget(NormalTarget[hit], xs[hit], 40);
+        Place(Arrow[hit], xs[hit], 45, ArrowCollisionMap);
+        CheckCollision();
+        DisplaySprites();
+        EXPECT_EQ(Score, 10 * (hit + 1));
+    }
+    for (int z = 0; z < 3; ++z) {
+        SCOPED_TRACE(z);
+        EXPECT_EQ(Explosion[z].Active, 1);
+        EXPECT_EQ(Explosion[z].Pos.X, xs[z]);
+        EXPECT_EQ(Scrn[40 * 320 + xs[z]], kExplosion);
+    }
+    ASSERT_FALSE(host_->lines.empty());
+    EXPECT_NE(host_->lines.back().find("\"Explosion\":[[1,60,40,2],[1,160,40,3],[1,260,40,4]]"), std::string::npos)
+        << host_->lines.back();
+}
+
 // Both counters in five digits, leading zeros drawn.
 TEST_F(GameRules, StatusCounters) {
     StartLevel(1);
