@@ -27,10 +27,8 @@ std::unique_ptr<Session> Session::Make(const SessionOptions& options, const Pres
             status = kExitUsage;
             return nullptr;
         }
-        const std::string& name = script.name;
-        if (options.verify && script.Checks() == 0) {
-            std::fprintf(stderr, "soruk: %s has no checks to verify (scripts written by --record have them)\n",
-                         name.c_str());
+        if (const std::string why = options.verify ? script.Unverifiable() : std::string(); !why.empty()) {
+            std::fprintf(stderr, "soruk: %s\n", why.c_str());
             status = kExitUsage;
             return nullptr;
         }
@@ -151,7 +149,7 @@ int Session::Poll(const Moment& moment, const Screen& screen, std::vector<std::u
     if (Replaying()) {
         // The player's keys are dropped until the replay is over.
         shots_.clear();
-        player_->Step(moment, scanCodes, shots_);
+        player_->Step(moment, scanCodes, shots_, &screen);
         ScriptShots(screen);
         if (!player_->Difference().empty()) {
             std::fprintf(stderr, "%s\n", player_->Difference().c_str());
@@ -160,7 +158,7 @@ int Session::Poll(const Moment& moment, const Screen& screen, std::vector<std::u
     } else if (live_) {
         scanCodes.insert(scanCodes.end(), typed.begin(), typed.end());
     }
-    Record(moment, scanCodes, first);
+    Record(moment, screen, scanCodes, first);
     polled_ = true;
     if (input.saveRecording && SaveRecording()) device_->RecordingSaved(options_.record);
 
@@ -175,19 +173,21 @@ int Session::Poll(const Moment& moment, const Screen& screen, std::vector<std::u
     return kRunOn;
 }
 
-void Session::Record(const Moment& moment, const std::vector<std::uint8_t>& scanCodes, std::size_t from) {
+void Session::Record(const Moment& moment, const Screen& screen, const std::vector<std::uint8_t>& scanCodes,
+                     std::size_t from) {
     if (options_.record.empty()) return;
     // A replay counts its first wait from its first poll point: so does the record.
     if (!polled_) firstRetrace_ = moment.retrace;
-    const std::uint64_t at = moment.retrace - firstRetrace_;
-    for (std::size_t i = from; i < scanCodes.size(); ++i) recorder_.Key(at, scanCodes[i], !moment.atRetrace);
-    if (moment.atRetrace && at > 0 && at % kCheckInterval == 0) recorder_.Check(at, hash_.Value());
+    recorded_ = moment.retrace - firstRetrace_;
+    for (std::size_t i = from; i < scanCodes.size(); ++i) recorder_.Key(recorded_, scanCodes[i], !moment.atRetrace);
+    if (moment.atRetrace && recorded_ > 0 && recorded_ % kCheckInterval == 0)
+        recorder_.Check(recorded_, hash_.Value(), StateHash::OfScreen(screen));
 }
 
 bool Session::SaveRecording() {
     if (options_.record.empty()) return false;
     std::string why;
-    if (recorder_.Save(options_.record, &why)) return true;
+    if (recorder_.Save(options_.record, recorded_, &why)) return true;
     std::fprintf(stderr, "soruk: cannot write %s: %s\n", options_.record.c_str(), why.c_str());
     return false;
 }

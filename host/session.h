@@ -52,7 +52,8 @@ private:
     bool Replaying() const { return player_ && !player_->Finished(); }
     int End(int status);
     void TraceLost();
-    void Record(const Moment& moment, const std::vector<std::uint8_t>& scanCodes, std::size_t from);
+    void Record(const Moment& moment, const Screen& screen, const std::vector<std::uint8_t>& scanCodes,
+                std::size_t from);
     bool SaveRecording();
     void ScriptShots(const Screen& screen);
     void Screenshot(const Screen& screen);
@@ -73,6 +74,7 @@ private:
     StateHash hash_;
     bool polled_ = false;
     std::uint64_t firstRetrace_ = 0;  // recordings count from the first poll point, as replays do
+    std::uint64_t recorded_ = 0;      // the retrace of the latest poll, counted so
 
     std::unique_ptr<Capture> capture_;                    // --capture, --wav: in step with the game
     std::unique_ptr<CaptureThread> clip_;                 // a video the player started: on a thread

@@ -92,17 +92,26 @@ protected:
     std::uint8_t dac_[host::kDacBytes]{};
 };
 
-// A recording of 140 retraces with its two checks, as --record writes them.
+// A recording of 140 retraces with its two checks, as recordings were
+// written before they covered the screen and stated their end.
 std::string Recorded(std::uint64_t hashAt70, std::uint64_t hashAt140) {
     return "wait 70\ncheck 70 " + host::StateHash::Format(hashAt70) + "\nwait 70\ncheck 140 " +
            host::StateHash::Format(hashAt140) + "\n";
 }
 
+// The same as --record writes it now: each check with the screen's hash, and the end line.
+std::string RecordedWithScreen(std::uint64_t hashAt70, std::uint64_t hashAt140, std::uint64_t screen) {
+    const std::string s = " " + host::StateHash::Format(screen);
+    return "wait 70\ncheck 70 " + host::StateHash::Format(hashAt70) + s + "\nwait 70\ncheck 140 " +
+           host::StateHash::Format(hashAt140) + s + "\nwait 10\nend 150 2\n";
+}
+
 TEST_F(SessionTest, EveryEndingOfAnUnattendedRun) {
     host::StateHash at70, at140;
-    for (std::uint64_t k = 1; k <= 140; ++k) (k <= 70 ? at70 : at140).Add(Line(k));
+    for (std::uint64_t k = 1; k <= 70; ++k) at70.Add(Line(k));
     at140 = at70;
     for (std::uint64_t k = 71; k <= 140; ++k) at140.Add(Line(k));
+    const std::uint64_t screen = host::StateHash::OfScreen(Screen());
     const struct Case {
         const char* name;
         std::string script;
@@ -119,6 +128,10 @@ TEST_F(SessionTest, EveryEndingOfAnUnattendedRun) {
          ""},
         {"a replay that differs", Recorded(at70.Value(), at140.Value() ^ 1), true, 1000, false, 141, host::kExitDiffers,
          "in.script:4: the game differs from the recording at retrace 140"},
+        {"verified to its end line", RecordedWithScreen(at70.Value(), at140.Value(), screen), true, 1000, false, 151,
+         host::kExitNormal, ""},
+        {"a screen that differs", RecordedWithScreen(at70.Value(), at140.Value(), screen ^ 1), true, 1000, false, 71,
+         host::kExitDiffers, "in.script:2: the game differs from the recording at retrace 70"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -225,17 +238,14 @@ TEST_F(SessionTest, TheRecordingCountsFromTheFirstPollAndChecksEverySecond) {
     // Asked for mid-game, the recording is there at once, and whole at the end.
     EXPECT_EQ(device_->saved, std::vector<std::string>{options_.record});
     EXPECT_EQ(session_->Shutdown(host::kExitNormal), host::kExitNormal);
-    EXPECT_EQ(
-        soruk_test::ReadFile(options_.record),
-        "# keys played, an input script for soruk --input or --verify\n"
-        "wait 3\ndown space\nwait 67\ncheck 70 " +
-            host::StateHash::Format(hash.Value()) + "\nwait 70\ncheck 140 " +
-            [] {
-                host::StateHash h;
-                for (std::uint64_t k = 5; k < 145; ++k) h.Add(Line(k));
-                return host::StateHash::Format(h.Value());
-            }() +
-            "\n");
+    const std::string screen = " " + host::StateHash::Format(host::StateHash::OfScreen(Screen()));
+    host::StateHash at140;
+    for (std::uint64_t k = 5; k < 145; ++k) at140.Add(Line(k));
+    EXPECT_EQ(soruk_test::ReadFile(options_.record),
+              "# keys played, an input script for soruk --input or --verify\n"
+              "wait 3\ndown space\nwait 67\ncheck 70 " +
+                  host::StateHash::Format(hash.Value()) + screen + "\nwait 70\ncheck 140 " +
+                  host::StateHash::Format(at140.Value()) + screen + "\nwait 10\nend 150 2\n");
 }
 
 TEST_F(SessionTest, ScriptsAndRecordingsAreCheckedBeforeTheGameStarts) {
@@ -248,6 +258,12 @@ TEST_F(SessionTest, ScriptsAndRecordingsAreCheckedBeforeTheGameStarts) {
     } cases[] = {
         {"a bad line", "wait 1\nfly away\n", false, "", "in.script:2: unknown command 'fly'"},
         {"nothing to verify", "wait 1\n", true, "", "in.script has no checks to verify"},
+        {"a recording cut before its end line", "wait 70\ncheck 70 1 2\nwait 7\n", true, "",
+         "in.script: the recording is cut short: it has no end line"},
+        {"a recording cut inside a wait", "wait 70\ncheck 70 1 2\nwait 7\nend 140 1\n", true, "",
+         "in.script: the recording is cut short: its end line says 140 retraces and 1 checks, it holds 77 and 1"},
+        {"a recording missing a check", "wait 70\nwait 70\nend 140 1\n", true, "",
+         "in.script: the recording is cut short: its end line says 140 retraces and 1 checks, it holds 140 and 0"},
         {"a record that cannot be written", "wait 1\n", false, "/proc/version", "cannot write the record"},
     };
     for (const auto& c : cases) {

@@ -401,17 +401,27 @@ TEST(Checks, ARecordingVerifiesAndAKeyMovedByOneRetraceIsCaughtAtTheNextCheck) {
     ASSERT_EQ(0, record.status) << record.out;
     const std::string text = ReadFile(dir + "/rec.txt");
     auto lines = Lines(text);
-    // A check every 70 retraces, counted as the waits count.
-    std::uint64_t at = 0, checks = 0;
+    // A check every 70 retraces, counted as the waits count, each hash in
+    // sixteen lower-case hex digits, leading zeros kept.
+    std::uint64_t at = 0, checks = 0, padded = 0;
     for (const auto& line : lines) {
         if (line.rfind("wait ", 0) == 0) at += std::stoull(line.substr(5));
         if (line.rfind("check ", 0) == 0) {
             ++checks;
             EXPECT_EQ(line.substr(6, line.find(' ', 6) - 6), std::to_string(checks * 70)) << line;
             EXPECT_EQ(at, checks * 70) << line;
+            std::istringstream fields(line.substr(line.find(' ', 6)));
+            int hashes = 0;
+            for (std::string hash; fields >> hash; ++hashes) {
+                EXPECT_EQ(16u, hash.size()) << line;
+                EXPECT_EQ(std::string::npos, hash.find_first_not_of("0123456789abcdef")) << line;
+                padded += hash[0] == '0';
+            }
+            EXPECT_GE(hashes, 1) << line;
         }
     }
     EXPECT_GT(checks, 20u);
+    EXPECT_GT(padded, 0u) << "no hash of this game begins with a zero: pick one whose does";
 
     const Shell same = Sh("cd '" + dir + "' && " + Game() + " --headless --verify rec.txt");
     EXPECT_EQ(0, same.status) << same.out;
@@ -447,10 +457,10 @@ TEST(Checks, ARecordingVerifiesAndAKeyMovedByOneRetraceIsCaughtAtTheNextCheck) {
         EXPECT_EQ(expected + "\n", differs.out) << how;
     }
 
-    // Without its checks the moved script plays as any script does.
+    // Without its checks and its end the moved script plays as any script does.
     std::string plain;
     for (const auto& line : Lines(moved))
-        if (line.rfind("check ", 0) != 0) plain += line + "\n";
+        if (line.rfind("check ", 0) != 0 && line.rfind("end ", 0) != 0) plain += line + "\n";
     std::ofstream(dir + "/plain.txt") << plain;
     EXPECT_EQ(0, Sh("cd '" + dir + "' && " + Game() + " --headless --input plain.txt").status);
     const Shell nothing = Sh("cd '" + dir + "' && " + Game() + " --headless --verify plain.txt");

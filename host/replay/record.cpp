@@ -1,4 +1,5 @@
 // The keys played, written as an input script.
+#include <algorithm>
 #include <cstdio>
 
 #include "host/media/atomic_file.h"
@@ -33,19 +34,27 @@ void ScriptRecorder::WaitFor(std::uint64_t retrace) {
     }
 }
 
-void ScriptRecorder::Check(std::uint64_t retrace, std::uint64_t hash) {
+void ScriptRecorder::Check(std::uint64_t retrace, std::uint64_t hash, std::uint64_t screen) {
     WaitFor(retrace);
-    text_ += "check " + std::to_string(retrace) + " " + StateHash::Format(hash) + "\n";
+    text_ +=
+        "check " + std::to_string(retrace) + " " + StateHash::Format(hash) + " " + StateHash::Format(screen) + "\n";
+    ++checks_;
 }
 
-bool ScriptRecorder::Save(const std::string& path, std::string* why) const {
+bool ScriptRecorder::Save(const std::string& path, std::uint64_t end, std::string* why) const {
+    // The end line says how far the recording goes, so that a cut one is
+    // known for what it is.
+    std::string tail;
+    if (end > lastRetrace_) tail += "wait " + std::to_string(end - lastRetrace_) + "\n";
+    tail += "end " + std::to_string(std::max(end, lastRetrace_)) + " " + std::to_string(checks_) + "\n";
     // An interrupted save leaves the old file or none, never half a script.
     return WriteAtomically(
         path,
         [&](std::FILE* file) {
             const std::string head = "# keys played, an input script for soruk --input or --verify\n";
             return std::fwrite(head.data(), 1, head.size(), file) == head.size() &&
-                   std::fwrite(text_.data(), 1, text_.size(), file) == text_.size();
+                   std::fwrite(text_.data(), 1, text_.size(), file) == text_.size() &&
+                   std::fwrite(tail.data(), 1, tail.size(), file) == tail.size();
         },
         why);
 }

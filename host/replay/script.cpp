@@ -20,6 +20,24 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
+// The words of s, split at blanks.
+std::vector<std::string_view> Fields(std::string_view s) {
+    std::vector<std::string_view> fields;
+    while (!(s = Trim(s)).empty()) {
+        const auto gap = std::min(s.find_first_of(" \t"), s.size());
+        fields.push_back(s.substr(0, gap));
+        s.remove_prefix(gap);
+    }
+    return fields;
+}
+
+// A whole number in base 10, or of up to 16 hex digits in base 16.
+bool Whole(std::string_view s, std::uint64_t& value, int base) {
+    if (s.empty() || (base == 16 && s.size() > 16)) return false;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value, base);
+    return ec == std::errc() && end == s.data() + s.size();
+}
+
 bool ParseLine(std::string_view line, Command& cmd, std::string& why) {
     const auto space = line.find_first_of(" \t");
     const std::string_view word = line.substr(0, space);
@@ -77,18 +95,28 @@ bool ParseLine(std::string_view line, Command& cmd, std::string& why) {
         return true;
     }
     if (word == "check") {
-        // check RETRACE HASH: the retrace counted as waits count, the state hash in hex.
-        const auto gap = rest.find_first_of(" \t");
-        const std::string_view when = rest.substr(0, gap);
-        const std::string_view hash = gap == std::string_view::npos ? std::string_view() : Trim(rest.substr(gap));
-        const auto [e1, c1] = std::from_chars(when.data(), when.data() + when.size(), cmd.count);
-        const auto [e2, c2] = std::from_chars(hash.data(), hash.data() + hash.size(), cmd.hash, 16);
-        if (when.empty() || c1 != std::errc() || e1 != when.data() + when.size() || hash.empty() || hash.size() > 16 ||
-            c2 != std::errc() || e2 != hash.data() + hash.size()) {
-            why = "check needs a retrace and a hash of up to 16 hex digits";
+        // check RETRACE HASH [SCREEN]: the retrace counted as waits count, the
+        // trace's state hash and the screen's in hex.
+        const auto fields = Fields(rest);
+        std::uint64_t screen = 0;
+        if ((fields.size() != 2 && fields.size() != 3) || !Whole(fields[0], cmd.count, 10) ||
+            !Whole(fields[1], cmd.hash, 16) || (fields.size() == 3 && !Whole(fields[2], screen, 16))) {
+            why = "check needs a retrace and one or two hashes of up to 16 hex digits";
             return false;
         }
         cmd.kind = Command::Check;
+        cmd.screen = screen;
+        cmd.hasScreen = fields.size() == 3;
+        return true;
+    }
+    if (word == "end") {
+        // end RETRACES CHECKS: where the recording stops, and the checks it wrote.
+        const auto fields = Fields(rest);
+        if (fields.size() != 2 || !Whole(fields[0], cmd.count, 10) || !Whole(fields[1], cmd.checks, 10)) {
+            why = "end needs the retraces and the checks of the recording";
+            return false;
+        }
+        cmd.kind = Command::End;
         return true;
     }
     if (word == "shot") {
@@ -176,6 +204,43 @@ std::size_t Script::Checks() const {
     return n;
 }
 
+Script::Shape Script::Describe() const {
+    Shape shape;
+    std::size_t at = 0;
+    int number = 0;
+    std::string_view line;
+    while (NextLine(text, at, number, line)) {
+        Command cmd{};
+        std::string why;
+        if (!ParseLine(line, cmd, why)) continue;
+        cmd.line = number;
+        shape.ended = cmd.kind == Command::End;
+        if (cmd.kind == Command::End) shape.end = cmd;
+        if (shape.ended) continue;
+        if (cmd.kind == Command::Wait) shape.waits += cmd.count;
+        if (cmd.kind == Command::Check) {
+            ++shape.checks;
+            shape.screenChecks += cmd.hasScreen;
+        }
+    }
+    return shape;
+}
+
+std::string Script::Unverifiable() const {
+    const Shape shape = Describe();
+    if (!shape.ended) {
+        // Recordings of the trace's hash alone were written before the end line.
+        if (shape.checks > 0 && shape.screenChecks == 0) return {};
+        if (shape.checks == 0) return name + " has no checks to verify (scripts written by --record have them)";
+        return name + ": the recording is cut short: it has no end line";
+    }
+    if (shape.end.count != shape.waits || shape.end.checks != shape.checks)
+        return name + ": the recording is cut short: its end line says " + std::to_string(shape.end.count) +
+               " retraces and " + std::to_string(shape.end.checks) + " checks, it holds " +
+               std::to_string(shape.waits) + " and " + std::to_string(shape.checks);
+    return {};
+}
+
 bool LoadScript(const std::string& path, Script& script, std::string& error, const std::string& name) {
     const std::string& shown = name.empty() ? path : name;
     // Read in bounded pieces: /dev/zero or an endless pipe meets a bound,
@@ -235,7 +300,7 @@ ScriptPlayer::ScriptPlayer(Script script) : script_(std::move(script)), checks_(
 }
 
 std::string ScriptPlayer::Unreached() const {
-    if (!difference_.empty() || checks_ == passed_) return {};
+    if (!difference_.empty() || (checks_ == passed_ && !(haveCmd_ || at_ < script_.text.size()))) return {};
     // The current command first, then the text after it.
     Command cmd = cmd_;
     bool have = haveCmd_;
@@ -243,7 +308,7 @@ std::string ScriptPlayer::Unreached() const {
     int line = line_;
     std::string_view text;
     for (;;) {
-        if (have && cmd.kind == Command::Check)
+        if (have && (cmd.kind == Command::Check || cmd.kind == Command::End))
             return script_.name + ":" + std::to_string(cmd.line) + ": the game ended before retrace " +
                    std::to_string(cmd.count) + " of the recording";
         have = false;
@@ -273,6 +338,11 @@ void ScriptPlayer::Next() {
     }
 }
 
+void ScriptPlayer::Differs(const Command& cmd) {
+    difference_ = script_.name + ":" + std::to_string(cmd.line) + ": the game differs from the recording at retrace " +
+                  std::to_string(cmd.count);
+}
+
 bool ScriptPlayer::Finished() const {
     return !haveCmd_ && !upPending_;
 }
@@ -282,7 +352,8 @@ void ScriptPlayer::Press(const KeyCode& key, bool down, std::vector<std::uint8_t
     out.push_back(static_cast<std::uint8_t>(down ? key.make : key.make | 0x80));
 }
 
-void ScriptPlayer::Step(const Moment& moment, std::vector<std::uint8_t>& scanCodes, std::vector<std::string>& shots) {
+void ScriptPlayer::Step(const Moment& moment, std::vector<std::uint8_t>& scanCodes, std::vector<std::string>& shots,
+                        const Screen* screen) {
     if (!started_) {
         started_ = true;
         firstRetrace_ = moment.retrace;
@@ -343,12 +414,19 @@ void ScriptPlayer::Step(const Moment& moment, std::vector<std::uint8_t>& scanCod
             case Command::Check:
                 // Recorded at retrace starts only.
                 if (!moment.atRetrace) return;
-                if (moment.retrace - firstRetrace_ != cmd.count || hash_.Value() != cmd.hash) {
-                    difference_ = script_.name + ":" + std::to_string(cmd.line) +
-                                  ": the game differs from the recording at retrace " + std::to_string(cmd.count);
+                if (moment.retrace - firstRetrace_ != cmd.count || hash_.Value() != cmd.hash ||
+                    (cmd.hasScreen && (screen == nullptr || StateHash::OfScreen(*screen) != cmd.screen))) {
+                    Differs(cmd);
                     return;
                 }
                 ++passed_;
+                break;
+            case Command::End:
+                // At any poll point: a recording may stop in a getch wait.
+                if (moment.retrace - firstRetrace_ != cmd.count) {
+                    Differs(cmd);
+                    return;
+                }
                 break;
         }
         Next();

@@ -12,12 +12,15 @@
 namespace host {
 
 struct Command {
-    enum Kind { Wait, Down, Up, Tap, Type, UntilGetch, UntilPlay, UntilNormal, Shot, Check } kind;
-    std::uint64_t count = 0;  // wait; check: the retrace, counted as waits count
-    std::uint64_t hash = 0;   // check: the state hash there
-    KeyCode key{};            // down, up, tap
-    std::string text;         // type: the characters; shot: the file
-    int line = 0;             // line number in the script, from 1
+    enum Kind { Wait, Down, Up, Tap, Type, UntilGetch, UntilPlay, UntilNormal, Shot, Check, End } kind;
+    std::uint64_t count = 0;   // wait; check, end: the retrace, counted as waits count
+    std::uint64_t hash = 0;    // check: the trace's state hash there
+    std::uint64_t screen = 0;  // check: the screen's hash there, if hasScreen
+    bool hasScreen = false;    // recordings before the screen was checked have the trace's hash alone
+    std::uint64_t checks = 0;  // end: the checks the recording wrote
+    KeyCode key{};             // down, up, tap
+    std::string text;          // type: the characters; shot: the file
+    int line = 0;              // line number in the script, from 1
 };
 
 // A checked script. Only its text is kept: each command is parsed again when
@@ -28,6 +31,21 @@ struct Script {
 
     std::vector<Command> Commands() const;
     std::size_t Checks() const;
+
+    // What a recording says of itself: its checks, its end line, and whether
+    // the end line agrees with the rest (a cut recording does not).
+    struct Shape {
+        std::size_t checks = 0;
+        std::size_t screenChecks = 0;  // checks with the screen's hash: written by this version
+        bool ended = false;            // the last command is an end line
+        std::uint64_t waits = 0;       // the retraces its waits count up to the end line
+        Command end{};
+    };
+    Shape Describe() const;
+    // For --verify: empty if the script is a whole recording (or one written
+    // before recordings stated their end, which has checks of the trace
+    // alone); else why it cannot be verified.
+    std::string Unverifiable() const;
 };
 
 // Longest line and largest script read; past either, the script is refused.
@@ -48,8 +66,10 @@ public:
     explicit ScriptPlayer(Script script);
 
     // Runs every command that may run at this point; appends scan codes and
-    // returns the shot files to write now (in order).
-    void Step(const Moment& moment, std::vector<std::uint8_t>& scanCodes, std::vector<std::string>& shots);
+    // returns the shot files to write now (in order). screen: what shows now,
+    // for the checks that cover it.
+    void Step(const Moment& moment, std::vector<std::uint8_t>& scanCodes, std::vector<std::string>& shots,
+              const Screen* screen = nullptr);
 
     bool Finished() const;
 
@@ -67,6 +87,7 @@ public:
 private:
     void Press(const KeyCode& key, bool down, std::vector<std::uint8_t>& out) const;
     void Next();  // parses the command after cmd_, if there is one
+    void Differs(const Command& cmd);
 
     Script script_;
     std::size_t at_ = 0;  // where the text after cmd_ starts
@@ -93,16 +114,19 @@ public:
     // A byte handed over at retrace (counted from the first poll point);
     // inGetch: at a poll of a getch wait rather than at the retrace start.
     void Key(std::uint64_t retrace, std::uint8_t scanCode, bool inGetch = false);
-    // The game's state hash at this retrace start (counted the same way).
-    void Check(std::uint64_t retrace, std::uint64_t hash);
-    // Whole or not at all, and only in place of a regular file; false with
-    // the reason in why.
-    bool Save(const std::string& path, std::string* why = nullptr) const;
+    // The game's state at this retrace start (counted the same way): the
+    // trace's hash and the screen's.
+    void Check(std::uint64_t retrace, std::uint64_t hash, std::uint64_t screen);
+    // Whole or not at all, and only in place of a regular file, with its end
+    // line: the recording stops at retrace end (counted the same way). False
+    // with the reason in why.
+    bool Save(const std::string& path, std::uint64_t end, std::string* why = nullptr) const;
 
 private:
     void WaitFor(std::uint64_t retrace);
 
     std::string text_;
+    std::uint64_t checks_ = 0;
     std::uint64_t lastRetrace_ = 0;
     bool extended_ = false;
     bool inGetch_ = false;  // the last key went in at a getch wait of lastRetrace_

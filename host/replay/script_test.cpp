@@ -32,10 +32,13 @@ TEST(Script, BadLinesAreRefusedWithTheirNumber) {
         {"type a-b\n", "s:1: type takes letters, digits and spaces, not '-'"},
         {"until dawn\n", "s:1: until takes getch, play or normal"},
         {"shot\n", "s:1: shot needs a file name"},
-        {"check 70\n", "s:1: check needs a retrace and a hash of up to 16 hex digits"},
-        {"check 70 12345678901234567\n", "s:1: check needs a retrace and a hash of up to 16 hex digits"},
-        {"check x 00ff\n", "s:1: check needs a retrace and a hash of up to 16 hex digits"},
-        {"check 70 00fg\n", "s:1: check needs a retrace and a hash of up to 16 hex digits"},
+        {"check 70\n", "s:1: check needs a retrace and one or two hashes of up to 16 hex digits"},
+        {"check 70 12345678901234567\n", "s:1: check needs a retrace and one or two hashes of up to 16 hex digits"},
+        {"check x 00ff\n", "s:1: check needs a retrace and one or two hashes of up to 16 hex digits"},
+        {"check 70 00fg\n", "s:1: check needs a retrace and one or two hashes of up to 16 hex digits"},
+        {"check 70 00ff 00ff 00ff\n", "s:1: check needs a retrace and one or two hashes of up to 16 hex digits"},
+        {"end 70\n", "s:1: end needs the retraces and the checks of the recording"},
+        {"end 70 1x\n", "s:1: end needs the retraces and the checks of the recording"},
     };
     for (const auto& c : cases) {
         host::Script s;
@@ -88,10 +91,10 @@ TEST(ScriptRecorder, KeysThatWentInDuringGetchWaitForGetchAgain) {
     r.Key(7, 0x58, true);  // F12 neither
     r.Key(7, 0xB9, true);
     const std::string dir = soruk_test::TempDir();
-    ASSERT_TRUE(r.Save(dir + "/r.script"));
+    ASSERT_TRUE(r.Save(dir + "/r.script", 9));
     EXPECT_EQ(soruk_test::ReadFile(dir + "/r.script"),
               "# keys played, an input script for soruk --input or --verify\n"
               "down enter\nwait 4\nuntil getch\nup enter\ndown space\nwait 1\ndown left\n"
-              "wait 2\nuntil getch\nup space\n");
-    EXPECT_FALSE(r.Save(dir + "/no/such/dir/r.script"));
+              "wait 2\nuntil getch\nup space\nwait 2\nend 9 0\n");
+    EXPECT_FALSE(r.Save(dir + "/no/such/dir/r.script", 9));
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/host.h"
+
 namespace host {
 
 class StateHash {
@@ -19,6 +21,10 @@ public:
 
     // Sixteen lower-case hex digits, as scripts write it.
     static std::string Format(std::uint64_t value);
+
+    // What the player sees: video memory, the DAC and the mode, eight bytes
+    // at a step (a check hashes the whole screen, so it must be quick).
+    static std::uint64_t OfScreen(const Screen& screen);
 
 private:
     static constexpr std::uint64_t kPrime = 0x100000001b3ull;

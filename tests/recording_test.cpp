@@ -1,0 +1,119 @@
+// Recordings prove the game they were made from: their checks cover the
+// screen as well as the trace, their end line gives a cut one away, and those
+// of the released version still verify.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <vector>
+
+#include "host/replay/state_hash.h"
+#include "tests/support/run.h"
+
+namespace fs = std::filesystem;
+using soruk_test::ReadFile;
+using soruk_test::TempDir;
+
+namespace {
+
+struct Ran {
+    int status = -1;
+    std::string said;
+};
+
+// The game headless in dir, with these options; what it said on standard error.
+Ran Soruk(const std::string& dir, const std::string& options) {
+    const std::string err = dir + "/err.txt";
+    const int raw =
+        std::system(("cd '" + dir + "' && '" + SORUK_BINARY + "' --headless " + options + " 2>'" + err + "'").c_str());
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw), ReadFile(err)};
+}
+
+// Past the intro and the briefing, a little play, then Esc.
+const char* kShortGame =
+    "until getch\ntap space\nuntil getch\ntap space\nuntil play\ndown right\nwait 100\nup right\ntap space\n"
+    "wait 300\ntap esc\n";
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::string Join(const std::vector<std::string>& lines, std::size_t count) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) text += lines[i] + "\n";
+    return text;
+}
+
+std::string Recorded(const std::string& dir) {
+    std::ofstream(dir + "/game.txt") << kShortGame;
+    const Ran made = Soruk(dir, "--input game.txt --record rec.txt");
+    EXPECT_EQ(made.status, 0) << made.said;
+    return ReadFile(dir + "/rec.txt");
+}
+
+}  // namespace
+
+TEST(Recording, ARecordingOfTheReleasedVersionStillVerifies) {
+    const std::string dir = TempDir();
+    fs::copy_file(std::string(SORUK_TEST_DATA) + "/recording-1.0.0.txt", dir + "/old.txt");
+    const Ran r = Soruk(dir, "--verify old.txt");
+    EXPECT_EQ(r.status, 0) << r.said;
+    EXPECT_NE(r.said.find("old.txt: the same game: 17 checks passed"), std::string::npos) << r.said;
+}
+
+TEST(Recording, ChecksCoverTheIntroAsThePlayerSawIt) {
+    const std::string dir = TempDir();
+    const std::string text = Recorded(dir);
+    ASSERT_NE(text.find("\ncheck 70 "), std::string::npos) << text;
+    // The same keys on an intro one pixel apart (a byte of its picture's
+    // data, not a run's count).
+    fs::copy(fs::path(SORUK_BINARY).parent_path() / "IMAGES", dir + "/IMAGES");
+    {
+        std::fstream intro(dir + "/IMAGES/INTRO.PCX", std::ios::in | std::ios::out | std::ios::binary);
+        std::vector<char> bytes((std::istreambuf_iterator<char>(intro)), std::istreambuf_iterator<char>());
+        std::size_t at = 128 + 5000;
+        while ((bytes[at] & 0xC0) == 0xC0 || (bytes[at - 1] & 0xC0) == 0xC0) ++at;
+        intro.seekp(static_cast<std::streamoff>(at));
+        intro.put(static_cast<char>(bytes[at] ^ 1));
+    }
+    const Ran r = Soruk(dir, "--verify rec.txt");
+    EXPECT_EQ(r.status, 7) << r.said;
+    // Caught at a check from before play, where the trace has not begun.
+    const std::string differs = "rec.txt:";
+    const auto at = r.said.find(differs);
+    ASSERT_NE(at, std::string::npos) << r.said;
+    const std::size_t line = std::stoul(r.said.substr(at + differs.size()));
+    const std::vector<std::string> lines = Lines(text);
+    ASSERT_LE(line, lines.size());
+    EXPECT_EQ(lines[line - 1].rfind("check ", 0), 0u) << lines[line - 1];
+    EXPECT_NE(lines[line - 1].find(" " + host::StateHash::Format(host::StateHash().Value()) + " "), std::string::npos)
+        << lines[line - 1];
+}
+
+TEST(Recording, NoCutOfARecordingVerifies) {
+    const std::string dir = TempDir();
+    const std::vector<std::string> lines = Lines(Recorded(dir));
+    ASSERT_EQ(lines.back().rfind("end ", 0), 0u) << lines.back();
+    EXPECT_EQ(Soruk(dir, "--verify rec.txt").status, 0);
+    // Cut after every line but the last, and every wait shortened as a cut
+    // inside its number would ("wait 70" -> "wait 7").
+    std::vector<std::string> cuts;
+    for (std::size_t n = 1; n < lines.size(); ++n) cuts.push_back(Join(lines, n));
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].rfind("wait ", 0) != 0 || lines[i].size() < 7) continue;
+        auto shorter = lines;
+        shorter[i].pop_back();
+        cuts.push_back(Join(shorter, shorter.size()));
+    }
+    for (std::size_t i = 0; i < cuts.size(); ++i) {
+        std::ofstream(dir + "/cut.txt") << cuts[i];
+        const Ran r = Soruk(dir, "--verify cut.txt");
+        EXPECT_TRUE(r.status == 2 || r.status == 7) << "cut " << i << ": status " << r.status << "\n" << cuts[i];
+    }
+}
