@@ -35,3 +35,46 @@ TEST(Vga, DacPortsAutoIncrementAndMaskToSixBits) {
     EXPECT_EQ(pc::Dac()[15], 10);
     EXPECT_EQ(pc::Dac()[17], 30);
 }
+
+// Int 10h function 09h at the edges of the 40 x 25 grid: the last column and
+// the last row are drawn, cells past them are not, and nothing else of video
+// memory (nor the DAC beyond it) changes. Copies run on along the row and
+// stop at its end.
+TEST(Vga, BiosTextIsDrawnOnTheGridAndNowhereElse) {
+    const struct {
+        std::uint8_t row, column;
+        std::uint16_t copies;
+        int drawn;  // cells drawn from (row, column) on
+    } cases[] = {{0, 39, 1, 1},  {0, 40, 1, 0},  {24, 0, 1, 1},  {24, 39, 1, 1},  {25, 0, 1, 0},
+                 {24, 40, 1, 0}, {25, 39, 1, 0}, {10, 37, 5, 3}, {255, 255, 1, 0}};
+    PowerOnTestMachine();
+    SetVideo(0x13);
+    std::uint8_t* vram = pc::VideoMemory();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << "row " << int(c.row) << ", column " << int(c.column) << ", " << c.copies << " copies");
+        std::memset(vram, 0xEE, pc::kVideoBytes);
+        std::vector<std::uint8_t> expect(vram, vram + pc::kVideoBytes);
+        const std::vector<std::uint8_t> dac(pc::Dac(), pc::Dac() + host::kDacBytes);
+        for (int n = 0; n < c.drawn; ++n)
+            for (int y = 0; y < 8; ++y)
+                for (int x = 0; x < 8; ++x)
+                    expect[static_cast<std::size_t>((c.row * 8 + y) * 320 + (c.column + n) * 8 + x)] =
+                        (pc::Font8x8['M'][y] & (0x80 >> x)) ? 12 : 0;
+        pc::REGS r{};
+        r.h.ah = 0x02;
+        r.h.dh = c.row;
+        r.h.dl = c.column;
+        pc::int86(0x10, &r, &r);
+        r.h.ah = 0x09;
+        r.h.al = 'M';
+        r.h.bl = 12;
+        r.x.cx = c.copies;
+        pc::int86(0x10, &r, &r);
+        int wrong = 0, first = -1;
+        for (int i = 0; i < pc::kVideoBytes; ++i)
+            if (vram[i] != expect[static_cast<std::size_t>(i)] && wrong++ == 0) first = i;
+        EXPECT_EQ(0, wrong) << "first at x " << first % 320 << ", y " << first / 320;
+        EXPECT_TRUE(std::equal(dac.begin(), dac.end(), pc::Dac())) << "the DAC changed";
+    }
+}
