@@ -2,6 +2,7 @@
 // window lives in a module of its own (soruk-sdl.so), beside the binary or in
 // the installed library directory, so that a headless run never loads SDL.
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,6 +65,22 @@ std::string ScoreDirectory() {
     return dir;
 }
 
+// Interrupt, terminate and hang-up end the run as the end of its input would;
+// a second one ends it at once. A write to a closed pipe or a dead display
+// connection fails with EPIPE, which the writer reports, instead of killing
+// the program before it can keep what it has.
+void CatchEndingSignals() {
+    struct sigaction ending {};
+    ending.sa_handler = [](int signal) { Session::RequestEnd(signal); };
+    ending.sa_flags = SA_RESETHAND | SA_RESTART;
+    sigemptyset(&ending.sa_mask);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &ending, nullptr);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGPIPE, &ignore, nullptr);
+}
+
 }  // namespace
 
 std::unique_ptr<Host> Create(int argc, char** argv, int& status, std::string* filesDir) {
@@ -75,6 +92,7 @@ std::unique_ptr<Host> Create(int argc, char** argv, int& status, std::string* fi
     auto device = options->headless ? MakeHeadlessDevice() : WindowDevice(*options, status);
     if (!device) return nullptr;
     session->Attach(std::move(device));
+    CatchEndingSignals();
     return session;
 }
 

@@ -1,13 +1,47 @@
 #include "host/session.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <filesystem>
 
 #include "host/media/atomic_file.h"
 #include "host/media/capture.h"
 #include "host/media/capture_thread.h"
 
+namespace fs = std::filesystem;
+
 namespace host {
+namespace {
+volatile std::sig_atomic_t endRequested = 0;  // the signal that asked, or 0
+
+const char* SignalName(int signal) {
+    switch (signal) {
+        case SIGINT:
+            return "interrupt";
+        case SIGTERM:
+            return "terminate";
+#ifdef SIGHUP
+        case SIGHUP:
+            return "hang-up";
+#endif
+        default:
+            return "a signal";
+    }
+}
+
+// Whether two names are one file: the same path once made absolute and plain,
+// or one file already there under both.
+bool SameFile(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    if (fs::equivalent(a, b, ec)) return true;
+    return fs::absolute(a, ec).lexically_normal() == fs::absolute(b, ec).lexically_normal();
+}
+}  // namespace
+
+void Session::RequestEnd(int signal) {
+    endRequested = signal;
+}
 
 Session::Session(const SessionOptions& options, const Presentation& presentation)
     : options_(options), presentation_(presentation) {}
@@ -47,6 +81,12 @@ std::unique_ptr<Session> Session::Make(const SessionOptions& options, const Pres
             status = kExitUsage;
             return nullptr;
         }
+    }
+    if (!options.capture.empty() && !options.wav.empty() && SameFile(options.capture, options.wav)) {
+        std::fprintf(stderr, "soruk: --capture and --wav both name %s: the video and its sound need a file each\n",
+                     options.wav.c_str());
+        status = kExitUsage;
+        return nullptr;
     }
     if (!options.capture.empty() || !options.wav.empty()) {
         CaptureSettings settings;
@@ -136,6 +176,13 @@ int Session::Poll(const Moment& moment, const Screen& screen, std::vector<std::u
         return End(kExitMaxRetraces);
     }
     if (live_ && moment.atRetrace) pacer_->WaitFor(moment.timeNs, [] { return true; });
+    if (const int signal = endRequested; signal != 0) {
+        // A window is closed so; an unattended run says it did not run its course.
+        if (live_) return End(kExitNormal);
+        std::fprintf(stderr, "soruk: ended by signal %d (%s) at retrace %llu\n", signal, SignalName(signal),
+                     static_cast<unsigned long long>(moment.retrace));
+        return End(128 + signal);
+    }
 
     std::vector<std::uint8_t> typed;
     DeviceInput input(typed);

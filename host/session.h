@@ -38,6 +38,10 @@ public:
     // The device the game runs on; before the machine is powered on.
     void Attach(std::unique_ptr<Device> device);
 
+    // Asks the run to end at its next poll, as the end of its input would:
+    // the recording written, the captures finished. Safe in a signal handler.
+    static void RequestEnd(int signal);
+
     void Show(const Screen& screen) override;
     int Poll(const Moment& moment, const Screen& screen, std::vector<std::uint8_t>& scanCodes) override;
     void Speaker(std::int64_t timeNs, std::uint32_t divisor) override;

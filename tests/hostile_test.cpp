@@ -700,4 +700,125 @@ TEST(HostileScoreFile, TwoGamesAtOnceKeepBothEntries) {
     }
 }
 
+// ---------------------------------------------------------------------------
+// A run ended from outside, and a capture one of whose files fails
+
+// The files a run left half-written beside their places.
+std::vector<std::string> Temporaries(const std::string& dir) {
+    std::vector<std::string> found;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().filename().string().find(".tmp") != std::string::npos) found.push_back(e.path().string());
+    return found;
+}
+
+// Whether FFmpeg reads the video as one with a picture.
+bool WholeVideo(const std::string& path) {
+    return std::system(("ffprobe -v error -select_streams v:0 -count_frames -show_entries stream=nb_read_frames -of "
+                        "csv=p=0 '" +
+                        path + "' 2>/dev/null | grep -q '^[1-9]'")
+                           .c_str()) == 0;
+}
+
+Outcome Verify(const std::string& dir, const std::string& recording) {
+    Launch l;
+    l.dir = dir;
+    l.args = {"--headless", "--verify", recording};
+    return RunProgram(l);
+}
+
+TEST(HostileEndings, ASignalEndsTheRunWithItsFilesWhole) {
+    const struct {
+        const char* what;
+        int signal;
+        bool window;
+        int status;
+    } cases[] = {
+        {"interrupt, headless", SIGINT, false, 128 + SIGINT},
+        {"terminate, headless", SIGTERM, false, 128 + SIGTERM},
+        {"hang-up, headless", SIGHUP, false, 128 + SIGHUP},
+        {"hang-up, a window", SIGHUP, true, 0},
+        {"interrupt, a window", SIGINT, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string dir = TempDir();
+        Write(dir + "/in.script",
+              "shot up.png\nuntil getch\ntap space\nuntil getch\ntap space\nuntil play\n"
+              "down right\nwait 1000000\n");
+        Launch l;
+        l.dir = dir;
+        if (c.window) {
+            l.args = {"--input", "in.script", "--record", "rec.txt", "--mute"};
+            l.env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
+        } else {
+            // The encoder holds the game to a pace a signal can meet mid-play.
+            l.args = {"--headless", "--input", "in.script", "--record", "rec.txt", "--capture",
+                      "v.mp4",      "--wav",   "s.wav",     "--trace",  "t.jsonl"};
+        }
+        const Outcome o = RunProgram(l, [&](pid_t pid) {
+            ASSERT_TRUE(WaitForFile(dir + "/up.png", 30));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            ::kill(pid, c.signal);
+        });
+        ASSERT_FALSE(o.hung) << o.err;
+        EXPECT_EQ(o.status, c.status) << o.err;
+        EXPECT_EQ(Temporaries(dir), std::vector<std::string>{});
+        // The keys played up to the signal are a whole recording of that game.
+        const std::string rec = ReadFile(dir + "/rec.txt");
+        EXPECT_NE(rec.find("\nend "), std::string::npos) << rec;
+        const Outcome verified = Verify(dir, "rec.txt");
+        EXPECT_EQ(verified.status, 0) << verified.err;
+        if (!c.window) {
+            EXPECT_NE(o.err.find("soruk: ended by signal " + std::to_string(c.signal)), std::string::npos) << o.err;
+            EXPECT_TRUE(WholeVideo(dir + "/v.mp4"));
+            EXPECT_GT(fs::file_size(dir + "/s.wav"), 44u * 1000);
+            EXPECT_GT(ReadFile(dir + "/t.jsonl").size(), 0u);
+        }
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+}
+
+TEST(HostileEndings, ACaptureIsWholeOrNotAtAll) {
+    const std::string dir = TempDir();
+    Write(dir + "/in.script", "until getch\ntap space\nuntil getch\ntap space\nuntil play\nwait 300\ntap esc\n");
+    // The same name for the video and its sound is refused before anything is written.
+    for (const auto& args : {std::vector<std::string>{"--capture", "x.mkv", "--wav", "x.mkv"},
+                             std::vector<std::string>{"--capture", "x.mkv", "--wav", "./sub/../x.mkv"}}) {
+        Launch l;
+        l.dir = dir;
+        l.args = {"--headless", "--input", "in.script"};
+        l.args.insert(l.args.end(), args.begin(), args.end());
+        fs::create_directories(dir + "/sub");
+        const Outcome o = RunProgram(l);
+        EXPECT_EQ(o.status, 2) << o.err;
+        EXPECT_NE(o.err.find("--capture and --wav both name"), std::string::npos) << o.err;
+        EXPECT_FALSE(fs::exists(dir + "/x.mkv"));
+    }
+    // One file's disk fills up mid-game (64 KiB of room): the other is not
+    // kept as if it were the whole game.
+    for (const bool videoFails : {false, true}) {
+        SCOPED_TRACE(videoFails ? "the video fails" : "the sound fails");
+        FullDisk full(dir + "/full");
+        if (!full.Unavailable().empty()) GTEST_SKIP() << full.Unavailable();
+        const std::string video = videoFails ? "full/v.mp4" : "v.mp4", sound = videoFails ? "s.wav" : "full/s.wav";
+        Launch l;
+        l.dir = dir;
+        l.args = {"--headless", "--input", "in.script", "--record", "rec.txt", "--capture", video, "--wav", sound};
+        const Outcome o = RunProgram(l);
+        ASSERT_FALSE(o.hung) << o.err;
+        EXPECT_EQ(o.status, 8) << o.err;
+        const std::string failed = videoFails ? video : sound, dropped = videoFails ? sound : video;
+        EXPECT_NE(o.err.find(failed + ": "), std::string::npos) << o.err;
+        EXPECT_NE(o.err.find("not kept either: " + dropped), std::string::npos) << o.err;
+        EXPECT_FALSE(fs::exists(dir + "/" + video));
+        EXPECT_FALSE(fs::exists(dir + "/" + sound));
+        EXPECT_EQ(Temporaries(dir), std::vector<std::string>{});
+        EXPECT_EQ(Temporaries(dir + "/full"), std::vector<std::string>{});
+        // The recording is whole and kept: it is what the capture can be made again from.
+        EXPECT_EQ(Verify(dir, "rec.txt").status, 0);
+        fs::remove(dir + "/rec.txt");
+    }
+}
+
 }  // namespace

@@ -113,16 +113,16 @@ public:
     explicit Encoder(const CaptureSettings& s) : settings_(s) {}
     Encoder(const Encoder&) = delete;
     Encoder& operator=(const Encoder&) = delete;
-    ~Encoder() override {
-        Stop();
-        Abandon();
-    }
+    ~Encoder() override { GiveUp(); }
 
     bool Open(std::string& error);
     bool Picture(const Screen& screen, std::uint64_t frame) override;
     bool Sound(const float* samples, std::size_t count) override;
-    bool Finish(std::string& error) override;
+    bool Complete(std::string& error) override;
+    bool PutInPlace(std::string& error) override;
+    void GiveUp() override;
     std::string Error() const override { return error_; }
+    const std::string& Path() const override { return settings_.video; }
 
 private:
     bool Fail(const std::string& what, int code = 0) {
@@ -140,7 +140,7 @@ private:
     void Work();
     void EncodeChunk(Chunk& chunk);
     void Stop();
-    void Abandon();
+    void Release();  // the codecs and the file's context; the file stays
 
     CaptureSettings settings_;
     std::string temp_;
@@ -153,6 +153,7 @@ private:
     AVPacket* packet_ = nullptr;
     bool headerWritten_ = false;
     bool finished_ = false;
+    bool complete_ = false;      // whole beside its place
     int pending_ = 0;            // samples in sound_ not yet sent
     std::int64_t soundPts_ = 0;  // samples sent to the audio encoder
     std::string error_;
@@ -202,7 +203,7 @@ bool Encoder::Open(std::string& error) {
     headerWritten_ = ok;
     if (!ok) {
         error = error_;
-        Abandon();
+        GiveUp();
         return false;
     }
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
@@ -527,7 +528,7 @@ bool Encoder::Sound(const float* samples, std::size_t count) {
     return true;
 }
 
-bool Encoder::Finish(std::string& error) {
+bool Encoder::Complete(std::string& error) {
     bool ok = headerWritten_ && !finished_ && error_.empty();
     finished_ = true;
     ok = ok && Submit() && WriteDone(true);
@@ -550,19 +551,41 @@ bool Encoder::Finish(std::string& error) {
         rc = avio_closep(&format_->pb);
         if (ok && rc < 0) ok = Fail("cannot write", rc);
     }
-    std::error_code ec;
+    Stop();
+    if (!ok) {
+        if (error_.empty()) error_ = settings_.video + ": the capture did not start";
+        error = error_;
+        GiveUp();
+        return false;
+    }
+    Release();
+    complete_ = true;
+    return true;
+}
+
+bool Encoder::PutInPlace(std::string& error) {
+    bool ok = complete_;
+    complete_ = false;
     if (ok && !MayTakeName(settings_.video)) ok = Fail("cannot write: it is not a regular file");
+    std::error_code ec;
     if (ok) {
         std::filesystem::rename(temp_, settings_.video, ec);
         if (ec) ok = Fail("cannot put the capture in place: " + ec.message());
     }
     if (!ok) {
-        if (error_.empty()) error_ = settings_.video + ": the capture did not start";
         error = error_;
+        std::filesystem::remove(temp_, ec);
     }
-    Stop();
-    Abandon();
     return ok;
+}
+
+void Encoder::GiveUp() {
+    Stop();
+    const bool written = format_ != nullptr || complete_;
+    Release();
+    complete_ = false;
+    std::error_code ec;
+    if (written) std::filesystem::remove(temp_, ec);
 }
 
 void Encoder::Stop() {
@@ -578,13 +601,11 @@ void Encoder::Stop() {
     filling_.reset();
 }
 
-void Encoder::Abandon() {
+void Encoder::Release() {
     if (format_) {
         if (format_->pb) avio_closep(&format_->pb);
         avformat_free_context(format_);
         format_ = nullptr;
-        std::error_code ec;
-        std::filesystem::remove(temp_, ec);
     }
     avcodec_free_context(&audio_);
     av_frame_free(&sound_);

@@ -83,11 +83,31 @@ void Capture::Speaker(std::int64_t timeNs, std::uint32_t divisor) {
 
 bool Capture::Finish(std::string& error) {
     if (speaker_ && !failed_) SoundTo(RetraceStartNs(first_ + pictures_));
-    bool ok = !failed_;
-    if (!ok) error = error_;
+    std::string why = error_;
+    const MediaSink* broken = nullptr;
     for (auto& sink : sinks_) {
-        std::string why;
-        if (!sink->Finish(why) && ok) {
+        if (failed_) break;
+        if (!sink->Complete(why)) {
+            broken = sink.get();
+            failed_ = true;
+        }
+    }
+    if (failed_) {
+        // One file of the capture failed: the others would pass for whole
+        // ones of a shorter game, so they go too.
+        std::string dropped;
+        for (auto& sink : sinks_) {
+            sink->GiveUp();
+            if (sink.get() != broken && (broken != nullptr || sink->Error().empty()))
+                dropped += (dropped.empty() ? "" : ", ") + sink->Path();
+        }
+        error = why + (dropped.empty() ? "" : "; not kept either: " + dropped);
+        sinks_.clear();
+        return false;
+    }
+    bool ok = true;
+    for (auto& sink : sinks_) {
+        if (!sink->PutInPlace(why) && ok) {
             ok = false;
             error = why;
         }

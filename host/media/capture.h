@@ -68,10 +68,16 @@ public:
     virtual bool Picture(const Screen& screen, std::uint64_t frame) = 0;
     // The next samples, in -1 to 1, at 48 kHz from the start of frame 0.
     virtual bool Sound(const float* samples, std::size_t count) = 0;
-    // Completes the file and puts it in place; false with error set if not.
-    virtual bool Finish(std::string& error) = 0;
+    // The files of one capture are all put in place or none is: first each
+    // is completed beside its place (false with error set if it cannot be),
+    // then each is put in place; one given up is removed.
+    virtual bool Complete(std::string& error) = 0;
+    virtual bool PutInPlace(std::string& error) = 0;
+    virtual void GiveUp() = 0;
     // Why the last call failed.
     virtual std::string Error() const = 0;
+    // The file it writes.
+    virtual const std::string& Path() const = 0;
 };
 
 // Writes 16-bit mono PCM at 48 kHz; null with error set if the file cannot be started.
@@ -100,7 +106,8 @@ public:
     // one starts the capture.
     void Picture(const Screen& screen, std::uint64_t period);
     void Speaker(std::int64_t timeNs, std::uint32_t divisor);
-    // Sound to the end of the last picture, then the files are completed.
+    // Sound to the end of the last picture, then the files are completed and
+    // put in place: all of them, or none if one fails.
     bool Finish(std::string& error);
 
     // A sink failed (a full disk, say): the capture has stopped; Error() says why.

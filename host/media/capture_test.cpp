@@ -31,11 +31,15 @@ public:
         seen_.sound.insert(seen_.sound.end(), samples, samples + count);
         return true;
     }
-    bool Finish(std::string&) override { return seen_.finished = true; }
+    bool Complete(std::string&) override { return true; }
+    bool PutInPlace(std::string&) override { return seen_.finished = true; }
+    void GiveUp() override {}
     std::string Error() const override { return {}; }
+    const std::string& Path() const override { return path_; }
 
 private:
     Seen& seen_;
+    std::string path_ = "seen";
 };
 
 std::size_t Samples(std::uint64_t from, std::uint64_t to) {

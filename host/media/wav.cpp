@@ -23,7 +23,9 @@ class WavWriter final : public MediaSink {
 public:
     WavWriter(std::string path, std::string temp, std::FILE* file)
         : path_(std::move(path)), temp_(std::move(temp)), file_(file) {}
-    ~WavWriter() override { Abandon(); }
+    ~WavWriter() override {
+        if (file_ || complete_) GiveUp();
+    }
 
     bool Start() { return Header(); }
 
@@ -44,31 +46,48 @@ public:
         return true;
     }
 
-    bool Finish(std::string& error) override {
+    bool Complete(std::string& error) override {
         // A write that failed once leaves a hole: the file is given up.
         if (!file_ || !error_.empty() || !Header() || std::fflush(file_) != 0 || ::fsync(::fileno(file_)) != 0) {
             if (file_ && error_.empty()) error_ = path_ + ": " + std::strerror(errno);
             error = error_;
-            Abandon();
+            GiveUp();
             return false;
         }
         const bool closed = std::fclose(file_) == 0;
         file_ = nullptr;
-        std::error_code ec;
-        const bool place = closed && MayTakeName(path_);
-        if (place) std::filesystem::rename(temp_, path_, ec);
-        if (!place || ec) {
-            error = path_ + ": " +
-                    (!closed ? std::string(std::strerror(errno))
-                     : ec    ? ec.message()
-                             : "it is not a regular file");
-            std::filesystem::remove(temp_, ec);
+        if (!closed) {
+            error = error_ = path_ + ": " + std::strerror(errno);
+            GiveUp();
             return false;
         }
+        complete_ = true;
         return true;
     }
 
+    bool PutInPlace(std::string& error) override {
+        std::error_code ec;
+        const bool place = complete_ && MayTakeName(path_);
+        if (place) std::filesystem::rename(temp_, path_, ec);
+        if (!place || ec) {
+            error = error_ = path_ + ": " + (ec ? ec.message() : "it is not a regular file");
+            std::filesystem::remove(temp_, ec);
+            return false;
+        }
+        complete_ = false;
+        return true;
+    }
+
+    void GiveUp() override {
+        if (file_) std::fclose(file_);
+        file_ = nullptr;
+        complete_ = false;
+        std::error_code ec;
+        std::filesystem::remove(temp_, ec);
+    }
+
     std::string Error() const override { return error_; }
+    const std::string& Path() const override { return path_; }
 
 private:
     bool Header() {
@@ -91,17 +110,10 @@ private:
         return false;
     }
 
-    void Abandon() {
-        if (!file_) return;
-        std::fclose(file_);
-        file_ = nullptr;
-        std::error_code ec;
-        std::filesystem::remove(temp_, ec);
-    }
-
     std::string path_, temp_;
     std::FILE* file_;
     std::uint64_t bytes_ = 0;
+    bool complete_ = false;  // whole beside its place
     std::vector<std::uint8_t> pcm_;
     std::string error_;
 };
