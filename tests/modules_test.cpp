@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "host/modules.h"
 #include "tests/support/run.h"
 
 namespace fs = std::filesystem;
@@ -12,9 +13,10 @@ namespace fs = std::filesystem;
 TEST(Modules, AWindowModuleFromAnotherBuildIsRefused) {
     const struct {
         const char* module;
-        const char* says;
+        std::string says;
     } cases[] = {
-        {"stamped", "is from another build of the game (0.9.0, interface 1; this game is"},
+        {"stamped", "is from another build of the game (0.9.0, interface " +
+                        std::to_string(host::kModuleInterface - 1) + "; this game is"},
         {"unstamped", "is from another build of the game (it has no SorukWindowModule)"},
     };
     for (const auto& c : cases) {
