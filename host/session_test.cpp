@@ -128,6 +128,8 @@ TEST_F(SessionTest, EveryEndingOfAnUnattendedRun) {
          ""},
         {"a replay that differs", Recorded(at70.Value(), at140.Value() ^ 1), true, 1000, false, 141, host::kExitDiffers,
          "in.script:4: the game differs from the recording at retrace 140"},
+        {"a recording stopped before its first check", "wait 30\nend 30 0\n", true, 1000, false, 31, host::kExitNormal,
+         ""},
         {"verified to its end line", RecordedWithScreen(at70.Value(), at140.Value(), screen), true, 1000, false, 151,
          host::kExitNormal, ""},
         {"a screen that differs", RecordedWithScreen(at70.Value(), at140.Value(), screen ^ 1), true, 1000, false, 71,
