@@ -23,6 +23,12 @@ struct DeviceInput {
     bool shot = false;                     // a screenshot is wanted
     bool capture = false;                  // a video starts or stops
     bool saveRecording = false;            // the keys played so far are wanted now
+    // The player's holds, as they stand (not as events):
+    bool paused = false;  // the game stands still: no retraces, no sound, the keys kept for later
+    bool fast = false;    // the game runs as fast as it goes: no pacing, no sound
+    // Given: the session is holding the game (paused) and polls only for the
+    // player's requests; keys typed meanwhile are handed over afterwards.
+    bool holding = false;
 };
 
 class Device {

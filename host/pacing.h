@@ -34,6 +34,10 @@ public:
     // from now instead.
     bool WaitFor(std::int64_t timeNs, const std::function<bool()>& between);
 
+    // The next call starts the clock again: after a pause or a fast stretch
+    // the game goes on from now rather than hurry or wait to catch up.
+    void Restart() { started_ = false; }
+
 private:
     Clock clock_;
     bool started_ = false;

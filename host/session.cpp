@@ -175,7 +175,7 @@ int Session::Poll(const Moment& moment, const Screen& screen, std::vector<std::u
                      static_cast<unsigned long long>(options_.maxRetraces));
         return End(kExitMaxRetraces);
     }
-    if (live_ && moment.atRetrace) pacer_->WaitFor(moment.timeNs, [] { return true; });
+    if (live_ && moment.atRetrace && !fast_) pacer_->WaitFor(moment.timeNs, [] { return true; });
     if (const int signal = endRequested; signal != 0) {
         // A window is closed so; an unattended run says it did not run its course.
         if (live_) return End(kExitNormal);
@@ -188,6 +188,9 @@ int Session::Poll(const Moment& moment, const Screen& screen, std::vector<std::u
     DeviceInput input(typed);
     input.replaying = Replaying();
     device_->Poll(moment, screen, input);
+    if (live_ && input.paused && !Hold(moment, screen, input)) return End(kExitNormal);
+    if (fast_ && !input.fast) pacer_->Restart();
+    fast_ = live_ && input.fast;
     if (input.quit) return End(kExitNormal);
     if (input.shot) Screenshot(screen);
     if (input.capture) ToggleClip();
@@ -218,6 +221,31 @@ int Session::Poll(const Moment& moment, const Screen& screen, std::vector<std::u
         return End(kExitScriptEnded);
     }
     return kRunOn;
+}
+
+// Paused: the program does not run on until the player lets it, so no
+// retrace passes and a replay or a recording cannot tell. False if the
+// player quit meanwhile.
+bool Session::Hold(const Moment& moment, const Screen& screen, DeviceInput& input) {
+    constexpr std::int64_t kNapNs = 20'000'000;
+    while (input.paused && !input.quit && endRequested == 0) {
+        if (input.shot) Screenshot(screen);
+        if (input.capture) ToggleClip();
+        device_->SleepUntil(device_->NowNs() + kNapNs);
+        std::vector<std::uint8_t> none;
+        DeviceInput again(none);
+        again.replaying = input.replaying;
+        again.holding = true;
+        device_->Poll(moment, screen, again);
+        input.paused = again.paused;
+        input.fast = again.fast;
+        input.quit = again.quit;
+        input.shot = again.shot;
+        input.capture = again.capture;
+        input.saveRecording = input.saveRecording || again.saveRecording;
+    }
+    pacer_->Restart();
+    return !input.quit;
 }
 
 void Session::Record(const Moment& moment, const Screen& screen, const std::vector<std::uint8_t>& scanCodes,

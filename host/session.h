@@ -55,6 +55,7 @@ private:
 
     bool Replaying() const { return player_ && !player_->Finished(); }
     int End(int status);
+    bool Hold(const Moment& moment, const Screen& screen, DeviceInput& input);
     void TraceLost();
     void Record(const Moment& moment, const Screen& screen, const std::vector<std::uint8_t>& scanCodes,
                 std::size_t from);
@@ -67,6 +68,7 @@ private:
     Presentation presentation_;
     std::unique_ptr<Device> device_;
     bool live_ = false;
+    bool fast_ = false;  // the player holds fast-forward
     std::optional<Pacer> pacer_;
 
     std::optional<ScriptPlayer> player_;

@@ -24,6 +24,15 @@ public:
         now = wallNs;
     }
     void Poll(const host::Moment&, const host::Screen&, host::DeviceInput& input) override {
+        if (input.holding) {
+            ++holdPolls;
+            input.paused = --pausedFor > 0;
+            input.fast = fast;
+            if (!input.paused) keys.push_back(0x1E);  // typed while paused: kept for the next retrace
+            return;
+        }
+        input.paused = pausedFor > 0;
+        input.fast = fast;
         sawReplaying = input.replaying;
         input.scanCodes.insert(input.scanCodes.end(), keys.begin(), keys.end());
         keys.clear();
@@ -46,6 +55,9 @@ public:
     Bytes keys;
     bool quit = false;
     bool saveRecording = false;
+    int pausedFor = 0;  // polls while holding before the player lets go
+    bool fast = false;
+    int holdPolls = 0;
     bool sawReplaying = false;
     bool closed = false;
     std::vector<std::string> pictures;
@@ -281,6 +293,43 @@ TEST_F(SessionTest, ScriptsAndRecordingsAreCheckedBeforeTheGameStarts) {
         EXPECT_EQ(status, host::kExitUsage);
         EXPECT_NE(said.find(c.says), std::string::npos) << said;
     }
+}
+
+TEST_F(SessionTest, PausedNothingRunsAndFastNothingWaits) {
+    options_.record = dir_ + "/rec.script";
+    ASSERT_TRUE(Start(true));
+    EXPECT_EQ(Poll(1), host::kRunOn);
+    // Paused at retrace 2: the poll holds it there until the player lets go.
+    device_->pausedFor = 5;
+    Bytes codes;
+    EXPECT_EQ(Poll(2, codes), host::kRunOn);
+    EXPECT_EQ(device_->holdPolls, 5);
+    EXPECT_EQ(codes, Bytes{});
+    // Then it goes on from now, one period at a time, the key typed meanwhile at the next retrace.
+    const std::int64_t resumed = device_->now;
+    device_->sleeps.clear();
+    EXPECT_EQ(Poll(3, codes), host::kRunOn);
+    EXPECT_EQ(codes, Bytes{0x1E});
+    EXPECT_EQ(Poll(4), host::kRunOn);
+    ASSERT_EQ(device_->sleeps.size(), 1u);
+    EXPECT_EQ(device_->sleeps[0], resumed + host::RetraceStartNs(4) - host::RetraceStartNs(3));
+    // Held fast, retraces come without a wait; let go, the pace starts from now again.
+    device_->fast = true;
+    device_->sleeps.clear();
+    for (std::uint64_t k = 5; k <= 200; ++k) EXPECT_EQ(Poll(k), host::kRunOn);
+    EXPECT_EQ(device_->sleeps.size(), 1u);  // retrace 5's, asked before the hold was seen
+    device_->fast = false;
+    EXPECT_EQ(Poll(201), host::kRunOn);
+    const std::int64_t after = device_->now;
+    device_->sleeps.clear();
+    EXPECT_EQ(Poll(202), host::kRunOn);
+    EXPECT_EQ(Poll(203), host::kRunOn);
+    EXPECT_EQ(device_->sleeps,
+              (std::vector<std::int64_t>{after + host::RetraceStartNs(203) - host::RetraceStartNs(202)}));
+    // The recording has the key at its retrace, as if nothing had held the game.
+    EXPECT_EQ(session_->Shutdown(host::kExitNormal), host::kExitNormal);
+    EXPECT_NE(soruk_test::ReadFile(options_.record).find("wait 2\ndown a\n"), std::string::npos)
+        << soruk_test::ReadFile(options_.record);
 }
 
 }  // namespace
