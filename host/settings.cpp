@@ -1,14 +1,17 @@
 #include "host/settings.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <sstream>
 
+#include "host/files.h"
 #include "host/media/atomic_file.h"
 
 namespace host {
@@ -88,6 +91,32 @@ std::string Apply(std::string_view key, std::string_view value, Options& o) {
     return "no setting is called \"" + std::string(key) + "\"";
 }
 
+// Where a write of path lands: the end of its chain of symbolic links, so
+// that a link into a dotfiles repository stays and its target is replaced.
+bool FollowLinks(std::string path, std::string& target, std::string& why) {
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 && errno != ENOENT) {
+            why = std::strerror(errno);
+            return false;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            target = path;
+            return true;
+        }
+        std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+        const ssize_t n = ::readlink(path.c_str(), link.data(), link.size());
+        if (n < 0 || static_cast<std::size_t>(n) >= link.size()) {
+            why = n < 0 ? std::strerror(errno) : "the link changed while it was read";
+            return false;
+        }
+        link.resize(static_cast<std::size_t>(n));
+        path = link[0] == '/' ? link : (fs::path(path).parent_path() / link).string();
+    }
+    why = std::strerror(ELOOP);
+    return false;
+}
+
 }  // namespace
 
 std::string DefaultSettingsPath() {
@@ -140,28 +169,15 @@ bool ParseSettings(std::string_view text, const std::string& name, Options& opti
 }
 
 bool LoadSettings(const std::string& path, bool required, Options& options, std::string& error) {
-    std::error_code ec;
-    if (!required && !fs::exists(path, ec)) return true;
-    if (fs::is_directory(path, ec)) {
-        error = path + ": is a directory, not a settings file";
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": cannot read: " + std::strerror(errno);
-        return false;
-    }
-    std::ostringstream text;
     // A settings file is a page of text; anything far bigger is not one.
     constexpr std::size_t kMaxBytes = 1 << 20;
-    std::string chunk(kMaxBytes + 1, '\0');
-    in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-    chunk.resize(static_cast<std::size_t>(in.gcount()));
-    if (chunk.size() > kMaxBytes) {
-        error = path + ": too big for a settings file";
+    const FileRead read = ReadRegularFile(path, kMaxBytes);
+    if (read.status == FileRead::Status::Missing && !required) return true;
+    if (read.status != FileRead::Status::Read) {
+        error = Describe(path, read, "the settings");
         return false;
     }
-    return ParseSettings(chunk, path, options, error);
+    return ParseSettings(read.text, path, options, error);
 }
 
 std::string SettingsText(const Options& o) {
@@ -205,13 +221,18 @@ std::string SettingsText(const Options& o) {
 
 bool WriteSettings(const std::string& path, const Options& options, std::string& error) {
     std::error_code ec;
-    const fs::path target(path);
-    if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
+    const fs::path named(path);
+    if (named.has_parent_path()) fs::create_directories(named.parent_path(), ec);
+    std::string target, why;
+    if (!FollowLinks(path, target, why)) {
+        error = path + ": cannot write: " + why;
+        return false;
+    }
     const std::string text = SettingsText(options);
-    errno = 0;
-    if (WriteAtomically(path, [&](std::FILE* f) { return std::fwrite(text.data(), 1, text.size(), f) == text.size(); }))
+    if (WriteAtomically(
+            target, [&](std::FILE* f) { return std::fwrite(text.data(), 1, text.size(), f) == text.size(); }, &why))
         return true;
-    error = path + ": cannot write" + (errno ? std::string(": ") + std::strerror(errno) : std::string());
+    error = path + ": cannot write" + (target != path ? " " + target : std::string()) + ": " + why;
     return false;
 }
 

@@ -17,15 +17,17 @@ std::string DefaultSettingsPath();
 // error "NAME:LINE: why".
 bool ParseSettings(std::string_view text, const std::string& name, Options& options, std::string& error);
 
-// Reads the file at path. A file that does not exist is no error unless
-// required (named by --config).
+// Reads the file at path: a regular file only (a FIFO, a device, a
+// directory or a loop of links is refused at once). A file that does not
+// exist is no error unless required (named by --config).
 bool LoadSettings(const std::string& path, bool required, Options& options, std::string& error);
 
 // Every setting of options, each with a comment, as the file holds them.
 std::string SettingsText(const Options& options);
 
 // Writes SettingsText to path (making its directory), replacing any file
-// there only once the new one is complete.
+// there only once the new one is complete. Through a symbolic link it is the
+// link's target that is replaced, and the link stays.
 bool WriteSettings(const std::string& path, const Options& options, std::string& error);
 
 }  // namespace host
