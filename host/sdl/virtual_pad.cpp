@@ -1,21 +1,26 @@
 #include "host/sdl/virtual_pad.h"
 
-#include <fstream>
 #include <sstream>
+#include <string_view>
 
 #include "host/bindings.h"
+#include "host/files.h"
+#include "host/replay/script.h"
 
 namespace host {
 
 bool VirtualPad::Load(const std::string& path, std::string& error) {
-    std::ifstream in(path);
-    if (!in) {
-        error = path + ": cannot read";
+    const FileRead read = ReadRegularFile(path, kScriptBytes, kScriptLineBytes);
+    if (read.status != FileRead::Status::Read) {
+        error = Describe(path, read, "the test pad's script");
         return false;
     }
-    std::string text;
-    for (int number = 1; std::getline(in, text); ++number) {
-        std::istringstream words(text.substr(0, text.find('#')));
+    std::string_view rest = read.text;
+    for (int number = 1; !rest.empty(); ++number) {
+        const std::size_t end = rest.find('\n');
+        const std::string_view text = rest.substr(0, end);
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+        std::istringstream words(std::string(text.substr(0, text.find('#'))));
         Line line;
         if (!(words >> line.verb)) continue;
         bool ok = true;
@@ -67,6 +72,17 @@ void VirtualPad::Detach() {
 }
 
 void VirtualPad::Step(const Moment& moment) {
+    Plugs plugs;
+    Run(moment, plugs);
+    if (!plugs.keepOld) Detach();
+    if (plugs.fresh) {
+        Attach();
+        for (const Line* line : plugs.settled) Set(*line);
+    }
+}
+
+void VirtualPad::Run(const Moment& moment, Plugs& plugs) {
+    const auto plugged = [&] { return plugs.fresh || (plugs.keepOld && joystick_); };
     while (next_ < lines_.size()) {
         const Line& line = lines_[next_];
         if (line.verb == "until") {
@@ -79,17 +95,33 @@ void VirtualPad::Step(const Moment& moment) {
             }
             waitStarted_ = false;
         } else if (line.verb == "attach") {
-            Attach();
+            if (!plugged()) {
+                plugs.fresh = true;
+                plugs.settled.clear();
+            }
         } else if (line.verb == "detach") {
-            Detach();
-        } else if (joystick_ && (line.verb == "press" || line.verb == "release")) {
-            SDL_JoystickSetVirtualButton(joystick_, static_cast<int>(line.value), line.verb == "press");
-        } else if (joystick_ && line.verb == "axis") {
-            const long v = line.value < -32768 ? -32768 : line.value > 32767 ? 32767 : line.value;
-            SDL_JoystickSetVirtualAxis(joystick_, SDL_GameControllerGetAxisFromString(line.name.c_str()),
-                                       static_cast<Sint16>(v));
+            if (plugs.fresh)
+                plugs.fresh = false;
+            else
+                plugs.keepOld = false;
+            plugs.settled.clear();
+        } else if (plugs.fresh) {
+            plugs.settled.push_back(&line);
+        } else if (plugged()) {
+            Set(line);
         }
         ++next_;
+    }
+}
+
+void VirtualPad::Set(const Line& line) {
+    if (!joystick_) return;
+    if (line.verb == "press" || line.verb == "release") {
+        SDL_JoystickSetVirtualButton(joystick_, static_cast<int>(line.value), line.verb == "press");
+    } else if (line.verb == "axis") {
+        const long v = line.value < -32768 ? -32768 : line.value > 32767 ? 32767 : line.value;
+        SDL_JoystickSetVirtualAxis(joystick_, SDL_GameControllerGetAxisFromString(line.name.c_str()),
+                                   static_cast<Sint16>(v));
     }
 }
 

@@ -4,6 +4,7 @@
 //   press BUTTON | release BUTTON | axis AXIS VALUE
 // BUTTON as the settings name them (south, start, dpad-left, ...); AXIS as
 // SDL does (leftx, lefty, lefttrigger, ...), VALUE from -32768 to 32767.
+// The script is a regular file within the input script's bounds.
 #pragma once
 
 #include <SDL.h>
@@ -33,6 +34,16 @@ private:
         std::string name;
         long value = 0;
     };
+    // What one Step does to the pad, carried out at its end: a pad plugged
+    // and pulled within one retrace is never seen by the game, and SDL's cost
+    // of each plug grows with the plugs before it.
+    struct Plugs {
+        bool keepOld = true;               // the pad attached before the Step stays
+        bool fresh = false;                // a new pad is attached at the end
+        std::vector<const Line*> settled;  // what the new pad is set to, in order
+    };
+    void Run(const Moment& moment, Plugs& plugs);
+    void Set(const Line& line);
     void Attach();
     void Detach();
 
