@@ -474,6 +474,146 @@ std::vector<Case> Cases() {
                  2,
                  {"--max-retraces: must be a whole number of 1 or more\n"},
                  [](const std::string&, const Outcome& o) { EXPECT_LT(o.err.size(), 120u) << o.err; }});
+
+    // The settings file is read as every other file of the game: a FIFO, a
+    // device, a directory or a loop of links there is refused at once with
+    // its reason, at the default place or named by --config, and nothing is
+    // written over it.
+    const std::string settingsAt = "XDG_CONFIG_HOME=\"$PWD/config\" exec \"$SORUK\" ";
+    const auto settings = [](std::function<void(const std::string& file)> make) {
+        return [make](const std::string& d) {
+            fs::create_directories(d + "/config/soruk");
+            make(d + "/config/soruk/soruk.conf");
+            return std::string();
+        };
+    };
+    const auto fifo = [](const std::string& f) { ::mkfifo(f.c_str(), 0644); };
+    const auto loop = [](const std::string& f) {
+        fs::create_symlink("loop.conf", f);
+        fs::create_symlink(fs::path(f).filename(), fs::path(f).parent_path() / "loop.conf");
+    };
+    const auto nothingNew = [](const std::string& d, const Outcome&) {
+        for (const auto& e : fs::recursive_directory_iterator(d))
+            EXPECT_EQ(std::string::npos, e.path().filename().string().find(".tmp")) << e.path();
+    };
+    c.push_back({"a FIFO as the settings file",
+                 false,
+                 settings(fifo),
+                 {{}, settingsAt, noDisplay, "", "", 10},
+                 2,
+                 {"/config/soruk/soruk.conf: cannot read the settings: it is not a regular file\n"},
+                 [](const std::string& d, const Outcome&) { EXPECT_TRUE(IsFifo(d + "/config/soruk/soruk.conf")); }});
+    c.push_back({"a FIFO named by --config",
+                 false,
+                 [](const std::string& d) {
+                     ::mkfifo((d + "/fifo.conf").c_str(), 0644);
+                     return "";
+                 },
+                 {{"--config", "fifo.conf"}, "", noDisplay, "", "", 10},
+                 2,
+                 {"soruk: fifo.conf: cannot read the settings: it is not a regular file\n"}});
+    c.push_back({"a link to a device as the settings file",
+                 false,
+                 settings([](const std::string& f) { fs::create_symlink("/dev/zero", f); }),
+                 {{}, settingsAt, noDisplay, "", "", 10},
+                 2,
+                 {"/config/soruk/soruk.conf: cannot read the settings: it is not a regular file\n"}});
+    c.push_back({"a device named by --config",
+                 false,
+                 nullptr,
+                 {{"--config", "/dev/null"}, "", noDisplay, "", "", 10},
+                 2,
+                 {"soruk: /dev/null: cannot read the settings: it is not a regular file\n"}});
+    c.push_back({"a directory as the settings file",
+                 false,
+                 settings([](const std::string& f) { fs::create_directory(f); }),
+                 {{}, settingsAt, noDisplay, "", "", 10},
+                 2,
+                 {"/config/soruk/soruk.conf: cannot read the settings: it is a directory\n"}});
+    c.push_back({"a loop of links as the settings file",
+                 false,
+                 settings(loop),
+                 {{}, settingsAt, noDisplay, "", "", 10},
+                 2,
+                 {"/config/soruk/soruk.conf: cannot read the settings: Too many levels of symbolic links\n"}});
+    c.push_back({"--write-config over a FIFO",
+                 false,
+                 settings(fifo),
+                 {{}, settingsAt + "--write-config", noDisplay, "", "", 10},
+                 2,
+                 {"/config/soruk/soruk.conf: cannot read the settings: it is not a regular file\n"},
+                 [=](const std::string& d, const Outcome& o) {
+                     EXPECT_TRUE(IsFifo(d + "/config/soruk/soruk.conf"));
+                     nothingNew(d, o);
+                 }});
+    c.push_back({"--write-config onto /dev/null",
+                 false,
+                 nullptr,
+                 {{"--config", "/dev/null", "--write-config"}, "", noDisplay, "", "", 10},
+                 2,
+                 {"soruk: /dev/null: cannot read the settings: it is not a regular file\n"}});
+    c.push_back({"--write-config through a loop of links",
+                 false,
+                 settings(loop),
+                 {{}, settingsAt + "--write-config", noDisplay, "", "", 10},
+                 2,
+                 {"/config/soruk/soruk.conf: cannot read the settings: Too many levels of symbolic links\n"},
+                 [=](const std::string& d, const Outcome& o) {
+                     EXPECT_TRUE(fs::is_symlink(d + "/config/soruk/soruk.conf"));
+                     nothingNew(d, o);
+                 }});
+
+    // The test pad's script (SORUK_TEST_PAD) has the input script's bounds,
+    // is a regular file, and costs a line's worth a line.
+    const auto pad = [&](const std::string& file) {
+        return "XDG_CONFIG_HOME=\"$PWD\" SORUK_TEST_PAD=" + file + " exec \"$SORUK\" --mute --input in.script";
+    };
+    const std::vector<std::string> dummy = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
+    const std::string quit = kAnyKey + kAnyKey + kQuit;
+    c.push_back({"/dev/zero as the test pad's script",
+                 false,
+                 [=](const std::string& d) { return Script(d, quit); },
+                 {{}, pad("/dev/zero"), dummy, "", "", 20},
+                 1,
+                 {"soruk: /dev/zero: cannot read the test pad's script: it is not a regular file\n"}});
+    c.push_back({"a FIFO as the test pad's script",
+                 false,
+                 [=](const std::string& d) {
+                     ::mkfifo((d + "/pad.txt").c_str(), 0644);
+                     return Script(d, quit);
+                 },
+                 {{}, pad("pad.txt"), dummy, "", "", 20},
+                 1,
+                 {"soruk: pad.txt: cannot read the test pad's script: it is not a regular file\n"}});
+    c.push_back({"a directory as the test pad's script",
+                 false,
+                 [=](const std::string& d) {
+                     fs::create_directory(d + "/pad.txt");
+                     return Script(d, quit);
+                 },
+                 {{}, pad("pad.txt"), dummy, "", "", 20},
+                 1,
+                 {"soruk: pad.txt: cannot read the test pad's script: it is a directory\n"}});
+    c.push_back({"a test pad's line longer than 8 KiB",
+                 false,
+                 [=](const std::string& d) {
+                     Write(d + "/pad.txt", "attach\nwait 1" + std::string(8192, ' ') + "\n");
+                     return Script(d, quit);
+                 },
+                 {{}, pad("pad.txt"), dummy, "", "", 20},
+                 1,
+                 {"soruk: pad.txt:2: the line is longer than 8192 bytes\n"}});
+    c.push_back({"20 000 attach and detach lines for the test pad",
+                 false,
+                 [=](const std::string& d) {
+                     std::string lines;
+                     for (int i = 0; i < 10000; ++i) lines += "attach\ndetach\n";
+                     Write(d + "/pad.txt", lines);
+                     return Script(d, quit);
+                 },
+                 {{}, pad("pad.txt"), dummy},
+                 0,
+                 {}});
     return c;
 }
 
