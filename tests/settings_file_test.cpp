@@ -2,6 +2,7 @@
 // and --write-config writes the current settings, which read back the same.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <filesystem>
@@ -59,6 +60,69 @@ TEST_F(SettingsFileTest, WriteConfigWritesTheCurrentSettingsWhichReadBackTheSame
     host::Options defaults, back;
     ASSERT_TRUE(host::LoadSettings(fresh, true, back, error)) << error;
     EXPECT_EQ(host::SettingsText(back), host::SettingsText(defaults));
+}
+
+// The usual dotfiles set-up: the settings file is a link into another
+// directory. --write-config replaces the link's target there, atomically,
+// and the link stays a link.
+TEST_F(SettingsFileTest, WriteConfigThroughALinkReplacesItsTargetAndKeepsTheLink) {
+    const struct {
+        const char* what;
+        std::string link;  // what the settings file's link says
+        bool targetThere;
+    } cases[] = {
+        {"a relative link", "../../dotfiles/soruk.conf", true},
+        {"an absolute link", dir_ + "/dotfiles/soruk.conf", true},
+        {"a link whose target is not written yet", "../../dotfiles/soruk.conf", false},
+        {"a link to a link", "../../dotfiles/again.conf", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir_ + "/config");
+        fs::remove_all(dir_ + "/dotfiles");
+        fs::create_directories(dir_ + "/config/soruk");
+        fs::create_directories(dir_ + "/dotfiles");
+        const std::string target = dir_ + "/dotfiles/soruk.conf";
+        if (c.targetThere) Write(target, "volume = 20\n");
+        fs::create_symlink("soruk.conf", dir_ + "/dotfiles/again.conf");
+        fs::create_symlink(c.link, DefaultFile());
+        const std::string run = "env XDG_CONFIG_HOME='" + dir_ + "/config' '" + SORUK_BINARY +
+                                "' --write-config --scale 5 >'" + dir_ + "/out.txt' 2>&1";
+        ASSERT_EQ(std::system(run.c_str()), 0) << soruk_test::ReadFile(dir_ + "/out.txt");
+        EXPECT_TRUE(fs::is_symlink(DefaultFile()));
+        EXPECT_EQ(fs::read_symlink(DefaultFile()).string(), c.link);
+        const std::string text = soruk_test::ReadFile(target);
+        EXPECT_NE(text.find("scale = 5 "), std::string::npos) << text;
+        EXPECT_NE(text.find(c.targetThere ? "volume = 20 " : "volume = 100 "), std::string::npos) << text;
+        for (const std::string& d : {dir_ + "/config/soruk", dir_ + "/dotfiles"})
+            for (const auto& e : fs::directory_iterator(d))
+                EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+    }
+}
+
+// What --write-config must not replace is refused with the reason.
+TEST_F(SettingsFileTest, WriteSettingsSaysWhyItRefuses) {
+    fs::create_directories(dir_ + "/w");
+    ::mkfifo((dir_ + "/w/fifo.conf").c_str(), 0644);
+    fs::create_directory(dir_ + "/w/dir.conf");
+    fs::create_symlink("loop.conf", dir_ + "/w/loop.conf");
+    const struct {
+        const char* name;
+        const char* why;
+    } cases[] = {
+        {"fifo.conf", ": cannot write: it is not a regular file"},
+        {"dir.conf", ": cannot write: it is not a regular file"},
+        {"loop.conf", ": cannot write: Too many levels of symbolic links"},
+        {"none/soruk.conf", ""},  // made with its directory
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir_ + "/w/" + c.name;
+        std::string error;
+        EXPECT_EQ(host::WriteSettings(path, host::Options{}, error), *c.why == '\0');
+        EXPECT_EQ(error, *c.why ? path + c.why : "");
+    }
+    EXPECT_TRUE(fs::is_fifo(dir_ + "/w/fifo.conf"));
 }
 
 }  // namespace
