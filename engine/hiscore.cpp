@@ -8,6 +8,7 @@
 #include "engine/32bit.h"
 #include "pc/dos.h"
 #include "pc/keyboard.h"
+#include "pc/machine.h"
 
 namespace {
 
@@ -89,6 +90,13 @@ void Insert(ScoreBoard& board, int at, long score, const char* name) {
     }
     board.Scores[at] = static_cast<std::int32_t>(score);
     MoveName(board.Names[at], name);
+}
+
+// Tells the host of an entry: WHAT LEVEL SCORE "NAME".
+void Announce(const char* what, unsigned Lvl, long score, const char* name) {
+    char line[64];
+    std::snprintf(line, sizeof line, "%s %u %ld \"%.*s\"", what, Lvl, score, static_cast<int>(NameLength(name)), name);
+    pc::Announce(line);
 }
 
 // Reads the file from its start for the table of Lvl. Not found: pos is the
@@ -175,6 +183,9 @@ void HighScore::CheckHighScore(unsigned Lvl, long NewScore) {
     bool saved = true;
     int why = 0;
     const int place = PlaceOf(Scr, NewScore);
+    const long pushedScore = Scr.Scores[kEntries - 1];
+    char pushed[kNameBytes];
+    std::memcpy(pushed, Scr.Names[kEntries - 1], kNameBytes);
     if (place < kEntries) {
         Insert(Scr, place, NewScore, entered);
         unsigned char record[kRecordBytes];
@@ -198,6 +209,10 @@ void HighScore::CheckHighScore(unsigned Lvl, long NewScore) {
     }
     if (!saved)
         std::fprintf(stderr, "soruk: the high-score table could not be saved in %s: %s\n", name, std::strerror(why));
+    if (!saved || place == kEntries) return;
+    // What a recording says of the game, and what keeps each entry's replay.
+    Announce("entry", Lvl, NewScore, entered);
+    if (pushedScore != 0 || NameLength(pushed) != 0) Announce("dropped", Lvl, pushedScore, pushed);
 }
 
 void HighScore::GetPlayerName(long NScor) {

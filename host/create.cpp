@@ -86,9 +86,11 @@ void CatchEndingSignals() {
 std::unique_ptr<Host> Create(int argc, char** argv, int& status, std::string* filesDir) {
     const auto options = ParseOptions(argc, argv, status);
     if (!options) return nullptr;
-    if (filesDir != nullptr) *filesDir = options->userScores ? ScoreDirectory() : std::string();
-    auto session = Session::Make(options->session, options->presentation, status);
+    SessionOptions run = options->session;
+    run.filesDir = options->userScores ? ScoreDirectory() : std::string();
+    auto session = Session::Make(run, options->presentation, status);
     if (!session) return nullptr;
+    if (filesDir != nullptr) *filesDir = session->FilesDirectory();
     auto device = options->headless ? MakeHeadlessDevice() : WindowDevice(*options, status);
     if (!device) return nullptr;
     session->Attach(std::move(device));

@@ -75,6 +75,11 @@ public:
     virtual bool Tracing() const { return false; }
     virtual void Trace(std::string_view line) { (void)line; }
 
+    // Something the game did that a recording states, one line: entry LEVEL
+    // SCORE "NAME" when an entry goes into a table, dropped LEVEL SCORE
+    // "NAME" when the entry it pushed out falls off it.
+    virtual void Event(std::string_view line) { (void)line; }
+
     // The program ends with this status; release the window, audio and files.
     // Returns the status to exit with: another one if a file could not be
     // finished.

@@ -29,6 +29,8 @@ struct SessionOptions {
     std::string wav;       // --wav FILE (headless): its sound alone
     int captureScale = 3;  // --capture-scale N
     bool verify = false;   // --verify FILE: input is FILE, its checks must all hold
+    std::string filesDir;  // where the game keeps its score file and each entry's replay; empty: here
+    bool replays = true;   // each table entry's keys kept in filesDir/replays
 };
 
 // What the window module gets: only its own settings.

@@ -1,9 +1,14 @@
 #include "host/session.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "host/media/atomic_file.h"
 #include "host/media/capture.h"
@@ -14,6 +19,10 @@ namespace fs = std::filesystem;
 namespace host {
 namespace {
 volatile std::sig_atomic_t endRequested = 0;  // the signal that asked, or 0
+
+constexpr const char* kScoreFile = "SORUK.SCR";
+// A longer file is no table the game wrote: a recording does not carry it.
+constexpr std::uintmax_t kLargestStatedScores = 3000;
 
 const char* SignalName(int signal) {
     switch (signal) {
@@ -48,6 +57,8 @@ Session::Session(const SessionOptions& options, const Presentation& presentation
 
 Session::~Session() {
     if (trace_ != nullptr) std::fclose(trace_);
+    std::error_code ec;
+    if (!privateDir_.empty()) fs::remove_all(privateDir_, ec);
 }
 
 std::unique_ptr<Session> Session::Make(const SessionOptions& options, const Presentation& presentation, int& status,
@@ -66,7 +77,33 @@ std::unique_ptr<Session> Session::Make(const SessionOptions& options, const Pres
             status = kExitUsage;
             return nullptr;
         }
+        // A recording states the score file its game started with: the
+        // replay gets that one, in a directory of its own, so that the
+        // player's table neither changes its course nor is changed by it.
+        if (const auto scores = script.StartingScores()) {
+            std::error_code ec;
+            std::string dir = (fs::temp_directory_path(ec) / "soruk-replay-XXXXXX").string();
+            if (::mkdtemp(dir.data()) == nullptr) {
+                std::fprintf(stderr, "soruk: no place for the replay's own score file: %s\n", std::strerror(errno));
+                status = kExitError;
+                return nullptr;
+            }
+            session->privateDir_ = session->filesDir_ = dir;
+            if (!scores->empty()) std::ofstream(dir + "/" + kScoreFile, std::ios::binary) << *scores;
+        }
         session->player_.emplace(std::move(script));
+    }
+    if (session->privateDir_.empty()) session->filesDir_ = options.filesDir;
+    {
+        // The score file as the game will find it, stated in any recording.
+        std::string bytes;
+        const fs::path scores = fs::path(session->filesDir_.empty() ? "." : session->filesDir_) / kScoreFile;
+        std::error_code ec;
+        if (fs::is_regular_file(scores, ec) && fs::file_size(scores, ec) <= kLargestStatedScores) {
+            std::ifstream in(scores, std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        session->recorder_.StartingScores(bytes);
     }
     // Found out now rather than after a whole game has been played.
     if (std::string why; !options.record.empty() && !CanWriteAtomically(options.record, why)) {
@@ -118,7 +155,15 @@ void Session::Attach(std::unique_ptr<Device> device) {
 }
 
 bool Session::Tracing() const {
-    return trace_ != nullptr || !options_.record.empty() || (player_ && player_->Checking()) || device_->Tracing();
+    return trace_ != nullptr || Recording() || (player_ && player_->Checking()) || device_->Tracing();
+}
+
+void Session::Event(std::string_view line) {
+    const bool entry = line.rfind("entry ", 0) == 0;
+    if (entry && Recording()) recorder_.Event(recorded_, line);
+    if (entry && player_) player_->Announced(line);
+    if (entry) KeepReplay(line);
+    if (line.rfind("dropped ", 0) == 0) DropReplay(line);
 }
 
 void Session::Trace(std::string_view line) {
@@ -250,13 +295,67 @@ bool Session::Hold(const Moment& moment, const Screen& screen, DeviceInput& inpu
 
 void Session::Record(const Moment& moment, const Screen& screen, const std::vector<std::uint8_t>& scanCodes,
                      std::size_t from) {
-    if (options_.record.empty()) return;
+    if (!Recording()) return;
     // A replay counts its first wait from its first poll point: so does the record.
     if (!polled_) firstRetrace_ = moment.retrace;
     recorded_ = moment.retrace - firstRetrace_;
     for (std::size_t i = from; i < scanCodes.size(); ++i) recorder_.Key(recorded_, scanCodes[i], !moment.atRetrace);
     if (moment.atRetrace && recorded_ > 0 && recorded_ % kCheckInterval == 0)
         recorder_.Check(recorded_, hash_.Value(), StateHash::OfScreen(screen));
+}
+
+// The replay of an entry: its level, score and name, and when, as a person
+// would name it ("L1-3500-BOB-20261225-013012").
+std::string Session::ReplayStem(std::string_view line) const {
+    // line: WHAT LEVEL SCORE "NAME"
+    std::string_view rest = line.substr(line.find(' ') + 1);
+    const std::string level(rest.substr(0, rest.find(' ')));
+    rest = rest.substr(rest.find(' ') + 1);
+    const std::string score(rest.substr(0, rest.find(' ')));
+    std::string name(rest.substr(rest.find('"') + 1));
+    if (!name.empty()) name.pop_back();
+    for (char& c : name)
+        if (c == ' ') c = '_';
+    return "L" + level + "-" + score + "-" + (name.empty() ? std::string("_") : name) + "-";
+}
+
+void Session::KeepReplay(std::string_view entry) {
+    if (!options_.replays || !Recording()) return;
+    const fs::path dir = fs::path(filesDir_.empty() ? "." : filesDir_) / "replays";
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    char when[32];
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::strftime(when, sizeof when, "%Y%m%d-%H%M%S", &local);
+    // A second entry of the same second gets a number of its own.
+    const std::string stem = (dir / (ReplayStem(entry) + when)).string();
+    for (int n = 1; n < 100; ++n) {
+        const std::string path = stem + (n == 1 ? std::string() : "-" + std::to_string(n)) + ".txt";
+        if (fs::exists(fs::symlink_status(path, ec))) continue;
+        std::string why;
+        if (!recorder_.Save(path, recorded_, &why))
+            std::fprintf(stderr, "soruk: the replay of this entry is not kept: %s: %s\n", path.c_str(), why.c_str());
+        return;
+    }
+}
+
+// The entry pushed off its table takes its replay with it (the oldest of
+// the same level, score and name: that is the one the table held longest).
+void Session::DropReplay(std::string_view dropped) {
+    if (!options_.replays) return;
+    const fs::path dir = fs::path(filesDir_.empty() ? "." : filesDir_) / "replays";
+    const std::string stem = ReplayStem(dropped);
+    std::error_code ec;
+    std::vector<fs::path> found;
+    for (const auto& e : fs::directory_iterator(dir, ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind(stem, 0) == 0 && e.is_regular_file(ec)) found.push_back(e.path());
+    }
+    if (found.empty()) return;
+    std::sort(found.begin(), found.end());
+    fs::remove(found.front(), ec);
 }
 
 bool Session::SaveRecording() {
@@ -343,12 +442,23 @@ int Session::Shutdown(int status) {
         clip_.reset();
     }
     ending_.clear();
+    if (player_) player_->Settle();
     if (status_ != kExitNormal || result != status || !player_) return result;
+    if (!player_->Difference().empty()) {
+        std::fprintf(stderr, "%s\n", player_->Difference().c_str());
+        return kExitDiffers;
+    }
     if (const std::string unreached = player_->Unreached(); !unreached.empty()) {
         std::fprintf(stderr, "%s\n", unreached.c_str());
         if (status == kExitNormal) return kExitDiffers;
     }
     if (options_.verify && result == kExitNormal) {
+        for (const std::string& entry : player_->EntriesVerified()) {
+            // entry LEVEL SCORE "NAME"
+            const std::size_t a = entry.find(' ') + 1, b = entry.find(' ', a) + 1, q = entry.find('"');
+            std::printf("verified: %s scored %s on level %s\n", entry.substr(q + 1, entry.size() - q - 2).c_str(),
+                        entry.substr(b, q - 1 - b).c_str(), entry.substr(a, b - 1 - a).c_str());
+        }
         const double wall = double(device_->NowNs() - startNs_) / 1e9;
         const double played = double(RetraceStartNs(period_)) / 1e9;
         std::fprintf(

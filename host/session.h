@@ -42,24 +42,34 @@ public:
     // the recording written, the captures finished. Safe in a signal handler.
     static void RequestEnd(int signal);
 
+    // Where the game's own files are for this run: the options' directory,
+    // or a private one when a replay brings the score file it started with.
+    const std::string& FilesDirectory() const { return filesDir_; }
+
     void Show(const Screen& screen) override;
     int Poll(const Moment& moment, const Screen& screen, std::vector<std::uint8_t>& scanCodes) override;
     void Speaker(std::int64_t timeNs, std::uint32_t divisor) override;
     void Mode(int mode) override;
     bool Tracing() const override;
     void Trace(std::string_view line) override;
+    void Event(std::string_view line) override;
     int Shutdown(int status) override;
 
 private:
     Session(const SessionOptions& options, const Presentation& presentation);
 
     bool Replaying() const { return player_ && !player_->Finished(); }
+    // The keys are always kept: for --record, and for each entry's replay.
+    bool Recording() const { return !options_.record.empty() || options_.replays; }
     int End(int status);
     bool Hold(const Moment& moment, const Screen& screen, DeviceInput& input);
     void TraceLost();
     void Record(const Moment& moment, const Screen& screen, const std::vector<std::uint8_t>& scanCodes,
                 std::size_t from);
     bool SaveRecording();
+    void KeepReplay(std::string_view entry);
+    void DropReplay(std::string_view dropped);
+    std::string ReplayStem(std::string_view line) const;
     void ScriptShots(const Screen& screen);
     void Screenshot(const Screen& screen);
     void ToggleClip();
@@ -76,6 +86,8 @@ private:
     std::FILE* trace_ = nullptr;
     bool traceLost_ = false;  // a write of the trace failed: the run ends
 
+    std::string filesDir_;
+    std::string privateDir_;  // made for a replay's own score file; removed at the end
     ScriptRecorder recorder_;
     StateHash hash_;
     bool polled_ = false;

@@ -66,7 +66,10 @@ public:
 
 class SessionTest : public ::testing::Test {
 protected:
-    void SetUp() override { dir_ = soruk_test::TempDir(); }
+    void SetUp() override {
+        dir_ = soruk_test::TempDir();
+        options_.filesDir = dir_;
+    }
 
     // A session on a fake device; false if Make refused the options.
     bool Start(bool live, int* status = nullptr) {
@@ -150,6 +153,7 @@ TEST_F(SessionTest, EveryEndingOfAnUnattendedRun) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         options_ = {};
+        options_.filesDir = dir_;
         options_.input = Script(c.script);
         options_.verify = c.verify;
         options_.maxRetraces = c.maxRetraces;
@@ -257,7 +261,7 @@ TEST_F(SessionTest, TheRecordingCountsFromTheFirstPollAndChecksEverySecond) {
     for (std::uint64_t k = 5; k < 145; ++k) at140.Add(Line(k));
     EXPECT_EQ(soruk_test::ReadFile(options_.record),
               "# keys played, an input script for soruk --input or --verify\n"
-              "wait 3\ndown space\nwait 67\ncheck 70 " +
+              "scores none\nwait 3\ndown space\nwait 67\ncheck 70 " +
                   host::StateHash::Format(hash.Value()) + screen + "\nwait 70\ncheck 140 " +
                   host::StateHash::Format(at140.Value()) + screen + "\nwait 10\nend 150 2\n");
 }
@@ -283,6 +287,7 @@ TEST_F(SessionTest, ScriptsAndRecordingsAreCheckedBeforeTheGameStarts) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         options_ = {};
+        options_.filesDir = dir_;
         options_.input = Script(c.script);
         options_.verify = c.verify;
         options_.record = c.record;

@@ -40,6 +40,10 @@ void Trace(std::string_view line) {
     if (attachedHost) attachedHost->Trace(line);
 }
 
+void Announce(std::string_view line) {
+    if (attachedHost) attachedHost->Event(line);
+}
+
 namespace detail {
 host::Host* AttachedHost() {
     return attachedHost.get();

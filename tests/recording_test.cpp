@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -116,4 +117,96 @@ TEST(Recording, NoCutOfARecordingVerifies) {
         const Ran r = Soruk(dir, "--verify cut.txt");
         EXPECT_TRUE(r.status == 2 || r.status == 7) << "cut " << i << ": status " << r.status << "\n" << cuts[i];
     }
+}
+
+namespace {
+
+// Level 1 won with the testers' key and an entry by name, then level 2 the
+// same, then Esc: two entries, one on each table.
+std::string TwoEntries(const std::string& first, const std::string& second) {
+    const std::string intro = "until getch\ntap space\nuntil getch\ntap space\n";
+    const auto level = [](const std::string& name) {
+        return "until play\nwait 5\ntap equals\nuntil getch\ntype " + name + "\ntap enter\nuntil getch\ntap space\n";
+    };
+    return intro + level(first) + level(second) + "until play\nwait 5\ntap esc\n";
+}
+
+std::vector<fs::path> Replays(const std::string& dir) {
+    std::vector<fs::path> found;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir + "/replays", ec)) found.push_back(e.path());
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+}  // namespace
+
+TEST(Recording, EveryEntryKeepsAReplayThatProvesIt) {
+    const std::string dir = TempDir();
+    std::ofstream(dir + "/game.txt") << TwoEntries("ANN", "BOB");
+    ASSERT_EQ(Soruk(dir, "--input game.txt").status, 0);
+    const auto replays = Replays(dir);
+    ASSERT_EQ(replays.size(), 2u);
+    const std::string scores = ReadFile(dir + "/SORUK.SCR");
+    const struct {
+        const char* stem;
+        const char* verified;
+    } expected[] = {{"L1-3500-ANN-", "verified: ANN scored 3500 on level 1\n"},
+                    {"L2-3500-BOB-", "verified: ANN scored 3500 on level 1\nverified: BOB scored 3500 on level 2\n"}};
+    for (std::size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(expected[i].stem);
+        EXPECT_EQ(replays[i].filename().string().rfind(expected[i].stem, 0), 0u) << replays[i];
+        const std::string replay = ReadFile(replays[i].string());
+        EXPECT_EQ(replay.rfind("# keys played", 0), 0u);
+        EXPECT_NE(replay.find("\nscores none\n"), std::string::npos);
+        EXPECT_EQ(Lines(replay).back().rfind("end ", 0), 0u);
+        // Verified on its own score file: the player's table and replays stay as they are.
+        const std::string out = dir + "/out.txt";
+        const Ran r = Soruk(dir, "--verify '" + replays[i].string() + "' >" + out);
+        EXPECT_EQ(r.status, 0) << r.said;
+        EXPECT_EQ(ReadFile(out), expected[i].verified);
+    }
+    EXPECT_EQ(ReadFile(dir + "/SORUK.SCR"), scores);
+    EXPECT_EQ(Replays(dir).size(), 2u);
+
+    // A replay that claims what the game did not do is refused.
+    const std::string honest = ReadFile(replays[1].string());
+    const struct {
+        const char* what;
+        std::string from, to;
+    } lies[] = {
+        {"ten points more", "entry 2 3500 \"BOB\"", "entry 2 3510 \"BOB\""},
+        {"another name", "entry 1 3500 \"ANN\"", "entry 1 3500 \"ANNA\""},
+        {"another level", "entry 2 3500 \"BOB\"", "entry 3 3500 \"BOB\""},
+    };
+    for (const auto& lie : lies) {
+        SCOPED_TRACE(lie.what);
+        std::string text = honest;
+        const auto at = text.find(lie.from);
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, lie.from.size(), lie.to);
+        std::ofstream(dir + "/lie.txt") << text;
+        const Ran r = Soruk(dir, "--verify lie.txt");
+        EXPECT_EQ(r.status, 7) << r.said;
+        const std::size_t line = static_cast<std::size_t>(std::count(text.begin(), text.begin() + at, '\n')) + 1;
+        EXPECT_NE(r.said.find("lie.txt:" + std::to_string(line) + ": the game made no such entry"), std::string::npos)
+            << r.said;
+    }
+}
+
+TEST(Recording, AnEntryPushedOffItsTableTakesItsReplayWithIt) {
+    const std::string dir = TempDir();
+    // Eleven games win level 1 with the same score: each new entry goes above
+    // the equal ones, so the eleventh pushes the first one off.
+    for (int n = 1; n <= 11; ++n) {
+        const std::string name = "N" + std::string(n < 10 ? "0" : "") + std::to_string(n);
+        std::ofstream(dir + "/game.txt")
+            << "until getch\ntap space\nuntil getch\ntap space\nuntil play\nwait 5\ntap equals\nuntil getch\ntype "
+            << name << "\ntap enter\nuntil getch\ntap space\nuntil play\nwait 5\ntap esc\n";
+        ASSERT_EQ(Soruk(dir, "--input game.txt").status, 0) << name;
+    }
+    const auto replays = Replays(dir);
+    ASSERT_EQ(replays.size(), 10u);
+    for (const auto& replay : replays) EXPECT_EQ(replay.filename().string().find("-N01-"), std::string::npos) << replay;
+    EXPECT_EQ(replays.back().filename().string().rfind("L1-3500-N11-", 0), 0u) << replays.back();
 }

@@ -34,6 +34,23 @@ void ScriptRecorder::WaitFor(std::uint64_t retrace) {
     }
 }
 
+void ScriptRecorder::StartingScores(const std::string& bytes) {
+    static const char kHex[] = "0123456789abcdef";
+    scores_ = "scores ";
+    if (bytes.empty()) scores_ += "none";
+    for (const unsigned char c : bytes) {
+        scores_ += kHex[c >> 4];
+        scores_ += kHex[c & 15];
+    }
+    scores_ += '\n';
+}
+
+void ScriptRecorder::Event(std::uint64_t retrace, std::string_view line) {
+    WaitFor(retrace);
+    text_ += line;
+    text_ += '\n';
+}
+
 void ScriptRecorder::Check(std::uint64_t retrace, std::uint64_t hash, std::uint64_t screen) {
     WaitFor(retrace);
     text_ +=
@@ -53,6 +70,7 @@ bool ScriptRecorder::Save(const std::string& path, std::uint64_t end, std::strin
         [&](std::FILE* file) {
             const std::string head = "# keys played, an input script for soruk --input or --verify\n";
             return std::fwrite(head.data(), 1, head.size(), file) == head.size() &&
+                   std::fwrite(scores_.data(), 1, scores_.size(), file) == scores_.size() &&
                    std::fwrite(text_.data(), 1, text_.size(), file) == text_.size() &&
                    std::fwrite(tail.data(), 1, tail.size(), file) == tail.size();
         },

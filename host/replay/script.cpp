@@ -109,6 +109,41 @@ bool ParseLine(std::string_view line, Command& cmd, std::string& why) {
         cmd.hasScreen = fields.size() == 3;
         return true;
     }
+    if (word == "scores") {
+        // scores HEX | scores none: the score file the recorded game started with.
+        if (rest == "none") {
+            cmd.kind = Command::Scores;
+            return true;
+        }
+        if (rest.empty() || rest.size() % 2 != 0 ||
+            rest.find_first_not_of("0123456789abcdef") != std::string_view::npos) {
+            why = "scores needs none or the file's bytes in lower-case hex";
+            return false;
+        }
+        cmd.kind = Command::Scores;
+        for (std::size_t i = 0; i < rest.size(); i += 2) {
+            std::uint64_t byte = 0;
+            Whole(rest.substr(i, 2), byte, 16);
+            cmd.text += static_cast<char>(byte);
+        }
+        return true;
+    }
+    if (word == "entry") {
+        // entry LEVEL SCORE "NAME": a table entry the game made, as it says it.
+        const auto fields = Fields(rest);
+        std::uint64_t level = 0, score = 0;
+        const std::string_view name =
+            fields.size() >= 3 ? rest.substr(static_cast<std::size_t>(fields[2].data() - rest.data())) : "";
+        const bool quoted = name.size() >= 2 && name.front() == '"' && name.back() == '"' &&
+                            name.substr(1, name.size() - 2).find('"') == std::string_view::npos;
+        if (fields.size() < 3 || !Whole(fields[0], level, 10) || !Whole(fields[1], score, 10) || !quoted) {
+            why = "entry needs a level, a score and a name in quotes";
+            return false;
+        }
+        cmd.kind = Command::Entry;
+        cmd.text = "entry " + std::to_string(level) + " " + std::to_string(score) + " " + std::string(name);
+        return true;
+    }
     if (word == "end") {
         // end RETRACES CHECKS: where the recording stops, and the checks it wrote.
         const auto fields = Fields(rest);
@@ -202,6 +237,18 @@ std::size_t Script::Checks() const {
         n += ParseLine(line, cmd, why) && cmd.kind == Command::Check;
     }
     return n;
+}
+
+std::optional<std::string> Script::StartingScores() const {
+    std::size_t at = 0;
+    int number = 0;
+    std::string_view line;
+    while (NextLine(text, at, number, line)) {
+        Command cmd{};
+        std::string why;
+        if (ParseLine(line, cmd, why) && cmd.kind == Command::Scores) return cmd.text;
+    }
+    return std::nullopt;
 }
 
 Script::Shape Script::Describe() const {
@@ -308,6 +355,8 @@ std::string ScriptPlayer::Unreached() const {
     int line = line_;
     std::string_view text;
     for (;;) {
+        if (have && cmd.kind == Command::Entry)
+            return script_.name + ":" + std::to_string(cmd.line) + ": the game made no such entry";
         if (have && (cmd.kind == Command::Check || cmd.kind == Command::End))
             return script_.name + ":" + std::to_string(cmd.line) + ": the game ended before retrace " +
                    std::to_string(cmd.count) + " of the recording";
@@ -339,8 +388,26 @@ void ScriptPlayer::Next() {
 }
 
 void ScriptPlayer::Differs(const Command& cmd) {
-    difference_ = script_.name + ":" + std::to_string(cmd.line) + ": the game differs from the recording at retrace " +
-                  std::to_string(cmd.count);
+    difference_ =
+        script_.name + ":" + std::to_string(cmd.line) +
+        (cmd.kind == Command::Entry ? std::string(": the game made no such entry")
+                                    : ": the game differs from the recording at retrace " + std::to_string(cmd.count));
+}
+
+void ScriptPlayer::MeetEntries() {
+    while (difference_.empty() && !expected_.empty() && !announced_.empty()) {
+        if (announced_.front() == expected_.front().first.text)
+            verified_.push_back(announced_.front());
+        else
+            Differs(expected_.front().first);
+        announced_.pop_front();
+        expected_.pop_front();
+    }
+}
+
+void ScriptPlayer::Settle() {
+    MeetEntries();
+    if (difference_.empty() && !expected_.empty()) Differs(expected_.front().first);
 }
 
 bool ScriptPlayer::Finished() const {
@@ -359,6 +426,11 @@ void ScriptPlayer::Step(const Moment& moment, std::vector<std::uint8_t>& scanCod
         firstRetrace_ = moment.retrace;
     }
     if (!difference_.empty()) return;
+    MeetEntries();
+    // An entry is made in the retrace its keys went in: by the next one it is due.
+    if (difference_.empty() && !expected_.empty() && moment.retrace - firstRetrace_ > expected_.front().second)
+        Differs(expected_.front().first);
+    if (!difference_.empty()) return;
     if (upPending_) {
         if (!moment.atRetrace || moment.retrace <= tapRetrace_) return;
         Press(upKey_, false, scanCodes);
@@ -375,6 +447,7 @@ void ScriptPlayer::Step(const Moment& moment, std::vector<std::uint8_t>& scanCod
                 }
                 if (moment.retrace < waitUntil_) return;
                 waiting_ = false;
+                elapsed_ += cmd.count;
                 break;
             case Command::Down:
             case Command::Up:
@@ -408,6 +481,8 @@ void ScriptPlayer::Step(const Moment& moment, std::vector<std::uint8_t>& scanCod
             case Command::UntilNormal:
                 if (moment.gameKeyboard) return;
                 break;
+            case Command::Scores:  // taken before the game starts
+                break;
             case Command::Shot:
                 shots.push_back(cmd.text);
                 break;
@@ -420,6 +495,13 @@ void ScriptPlayer::Step(const Moment& moment, std::vector<std::uint8_t>& scanCod
                     return;
                 }
                 ++passed_;
+                break;
+            case Command::Entry:
+                // The game says it after the keys before it, between two
+                // polls: the script goes on, and the two are met as they come.
+                expected_.push_back({cmd, elapsed_});
+                MeetEntries();
+                if (!difference_.empty()) return;
                 break;
             case Command::End:
                 // At any poll point: a recording may stop in a getch wait.

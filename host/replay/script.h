@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,15 +14,15 @@
 namespace host {
 
 struct Command {
-    enum Kind { Wait, Down, Up, Tap, Type, UntilGetch, UntilPlay, UntilNormal, Shot, Check, End } kind;
+    enum Kind { Wait, Down, Up, Tap, Type, UntilGetch, UntilPlay, UntilNormal, Shot, Check, End, Entry, Scores } kind;
     std::uint64_t count = 0;   // wait; check, end: the retrace, counted as waits count
     std::uint64_t hash = 0;    // check: the trace's state hash there
     std::uint64_t screen = 0;  // check: the screen's hash there, if hasScreen
     bool hasScreen = false;    // recordings before the screen was checked have the trace's hash alone
     std::uint64_t checks = 0;  // end: the checks the recording wrote
     KeyCode key{};             // down, up, tap
-    std::string text;          // type: the characters; shot: the file
-    int line = 0;              // line number in the script, from 1
+    std::string text;  // type: the characters; shot: the file; entry: the line as the game says it; scores: the bytes
+    int line = 0;      // line number in the script, from 1
 };
 
 // A checked script. Only its text is kept: each command is parsed again when
@@ -42,6 +44,10 @@ struct Script {
         Command end{};
     };
     Shape Describe() const;
+    // The score file the recorded game started with: nothing if the script
+    // does not say (older recordings, hand-written scripts); an empty string
+    // if it started with none.
+    std::optional<std::string> StartingScores() const;
     // For --verify: empty if the script is a whole recording (or one written
     // before recordings stated their end, which has checks of the trace
     // alone); else why it cannot be verified.
@@ -73,6 +79,15 @@ public:
 
     bool Finished() const;
 
+    // The game put an entry into a table (its event line); a script's entry
+    // line must meet it.
+    void Announced(std::string_view line) { announced_.emplace_back(line); }
+    // Meets the entry lines waiting for entries the game made since the last
+    // poll: at the end of a run.
+    void Settle();
+    // The entry lines that held, as the game said them.
+    const std::vector<std::string>& EntriesVerified() const { return verified_; }
+
     // Checks: the host hands over every trace line while Checking().
     std::size_t Checks() const { return checks_; }
     bool Checking() const { return checks_ > 0; }
@@ -88,6 +103,7 @@ private:
     void Press(const KeyCode& key, bool down, std::vector<std::uint8_t>& out) const;
     void Next();  // parses the command after cmd_, if there is one
     void Differs(const Command& cmd);
+    void MeetEntries();  // the entries the game made against those the script expects
 
     Script script_;
     std::size_t at_ = 0;  // where the text after cmd_ starts
@@ -104,6 +120,10 @@ private:
     std::uint64_t firstRetrace_ = 0;  // of the first poll point: checks count from it
     std::size_t checks_ = 0;
     std::size_t passed_ = 0;
+    std::uint64_t elapsed_ = 0;  // retraces the waits run so far have counted
+    std::deque<std::string> announced_;
+    std::deque<std::pair<Command, std::uint64_t>> expected_;  // entry lines met, with the retrace they were due at
+    std::vector<std::string> verified_;
     StateHash hash_;
     std::string difference_;
 };
@@ -114,6 +134,10 @@ public:
     // A byte handed over at retrace (counted from the first poll point);
     // inGetch: at a poll of a getch wait rather than at the retrace start.
     void Key(std::uint64_t retrace, std::uint8_t scanCode, bool inGetch = false);
+    // The score file the game starts with, stated before the first key.
+    void StartingScores(const std::string& bytes);
+    // An event line of the game's at this retrace (counted the same way).
+    void Event(std::uint64_t retrace, std::string_view line);
     // The game's state at this retrace start (counted the same way): the
     // trace's hash and the screen's.
     void Check(std::uint64_t retrace, std::uint64_t hash, std::uint64_t screen);
@@ -125,6 +149,7 @@ public:
 private:
     void WaitFor(std::uint64_t retrace);
 
+    std::string scores_;  // the script's scores line
     std::string text_;
     std::uint64_t checks_ = 0;
     std::uint64_t lastRetrace_ = 0;
