@@ -198,7 +198,7 @@ std::unique_ptr<MediaSink> MakeEncoder(const CaptureSettings&, std::string& erro
 // The page is the command line: its options are read by page.js, and an input
 // script named there has been fetched to kInputPath before the game starts.
 // The score file stays in the game's current directory, which page.js keeps.
-std::unique_ptr<Host> Create(int, char**, int& status, std::string* filesDir) {
+std::unique_ptr<Host> Create(int, char**, int& status, std::string* filesDir, ScoreLookup*) {
     if (filesDir != nullptr) filesDir->clear();
     SessionOptions options;
     options.record = kRecordPath;  // the page's "keys played" button
