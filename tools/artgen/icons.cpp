@@ -1,4 +1,5 @@
-// soruk_icons DIR: the desktop icon in the hicolor sizes, painted from the
+// soruk_icons DIR [SIZE...]: the desktop icon in the hicolor sizes (or in
+// the sizes named, such as the web app's 192 and 512), painted from the
 // game's own target and arrow and written as DIR/NxN/apps/soruk.png.
 //
 // Every size shows the sprites' pixels by nearest neighbour, so the icon stays
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -78,12 +80,21 @@ bool WritePng(const std::string& path, const art::Canvas& c, const std::vector<s
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: soruk_icons DIR\n");
+    std::vector<int> sizes = {16, 22, 24, 32, 48, 64, 128, 256};
+    bool usage = argc < 2;
+    if (argc > 2) sizes.clear();
+    for (int i = 2; i < argc; ++i) {
+        char* end = nullptr;
+        const long size = std::strtol(argv[i], &end, 10);
+        usage = usage || *end != 0 || size < 16 || size > 1024;
+        sizes.push_back(static_cast<int>(size));
+    }
+    if (usage) {
+        std::fprintf(stderr, "usage: soruk_icons DIR [SIZE...]  (sizes 16 to 1024)\n");
         return 2;
     }
     const std::vector<std::uint8_t> levels = art::ToFileLevels(art::GamePalette());
-    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+    for (const int size : sizes) {
         const std::string name = std::to_string(size) + "x" + std::to_string(size);
         const std::filesystem::path dir = std::filesystem::path(argv[1]) / name / "apps";
         std::error_code ec;
