@@ -153,6 +153,20 @@ std::FILE* LockScoreFile(std::FILE* fyl, const char* name) {
 
 }  // namespace
 
+std::vector<ScoreBoard> ReadScoreBoards(const std::string& bytes) {
+    std::vector<ScoreBoard> boards;
+    for (std::size_t at = 0; at + kRecordBytes <= bytes.size(); at += kRecordBytes) {
+        ScoreBoard board{};
+        Decode(reinterpret_cast<const unsigned char*>(bytes.data() + at), board);
+        boards.push_back(board);
+    }
+    return boards;
+}
+
+std::string EntryName(const ScoreBoard& board, int entry) {
+    return std::string(board.Names[entry], NameLength(board.Names[entry]));
+}
+
 HighScore::HighScore() : Scr{} {}
 
 HighScore::~HighScore() = default;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #pragma pack(push, 1)
 struct ScoreBoard {
@@ -12,6 +13,11 @@ struct ScoreBoard {
 };
 #pragma pack(pop)
 static_assert(sizeof(ScoreBoard) == 242);
+
+// The tables of a score file's bytes, whole records only, as the game reads them.
+std::vector<ScoreBoard> ReadScoreBoards(const std::string& bytes);
+// An entry's name: up to its terminator, never past its 20 bytes.
+std::string EntryName(const ScoreBoard& board, int entry);
 
 class HighScore {
 public:

@@ -83,11 +83,24 @@ void CatchEndingSignals() {
 
 }  // namespace
 
-std::unique_ptr<Host> Create(int argc, char** argv, int& status, std::string* filesDir) {
-    const auto options = ParseOptions(argc, argv, status);
+std::unique_ptr<Host> Create(int argc, char** argv, int& status, std::string* filesDir, ScoreLookup* lookup) {
+    auto options = ParseOptions(argc, argv, status);
     if (!options) return nullptr;
+    const std::string dir = options->userScores ? ScoreDirectory() : std::string();
+    if (lookup != nullptr && (options->scores || !options->watch.empty()) && lookup->replay.empty()) {
+        lookup->list = options->scores;
+        if (!options->watch.empty()) {
+            lookup->level = options->watch[0];
+            lookup->rank = options->watch[1];
+        }
+        if (filesDir != nullptr) *filesDir = dir;
+        status = kExitNormal;
+        return nullptr;
+    }
+    // A replay watched is played as any script in the window, on its own score file.
+    if (lookup != nullptr && !lookup->replay.empty()) options->session.input = lookup->replay;
     SessionOptions run = options->session;
-    run.filesDir = options->userScores ? ScoreDirectory() : std::string();
+    run.filesDir = dir;
     auto session = Session::Make(run, options->presentation, status);
     if (!session) return nullptr;
     if (filesDir != nullptr) *filesDir = session->FilesDirectory();

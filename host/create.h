@@ -1,6 +1,7 @@
 // The host the command line asks for, built by main and handed to the PC.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +29,12 @@ struct ScoreLookup {
 // --watch (see ScoreLookup).
 std::unique_ptr<Host> Create(int argc, char** argv, int& status, std::string* filesDir = nullptr,
                              ScoreLookup* lookup = nullptr);
+
+// The score file in the files directory, as the game will find it; empty if
+// there is none, or none the game could have written (longer than
+// kLargestScoreFile: a recording does not carry it).
+inline constexpr std::uintmax_t kLargestScoreFile = 3000;
+std::string ReadScoreFile(const std::string& filesDir);
 
 // An entry's replays in the files directory, oldest first.
 std::vector<std::string> ReplaysOf(const std::string& filesDir, unsigned level, long score, const std::string& name);

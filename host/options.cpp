@@ -79,6 +79,10 @@ void Describe(CLI::App& app, Options& o, Extra& x) {
     app.add_flag("--user-scores,!--no-user-scores", o.userScores,
                  "Keep the score file in $XDG_DATA_HOME/soruk (default ~/.local/share/soruk) instead of the "
                  "current directory");
+    app.add_flag("--scores", o.scores, "Print every level's table of the ten best, with each entry's replay, and end");
+    app.add_option("--watch", o.watch, "Play the replay of a table's entry in the window: LEVEL RANK")
+        ->expected(2)
+        ->check(CLI::Range(1, 10));
     auto* write = app.add_flag("--write-config", x.writeConfig, "Write the current settings to the settings file");
     write->excludes(headless);
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/bindings.h"
 
@@ -49,6 +50,8 @@ struct Options {
     WindowOptions window;
     std::string config;       // the settings file read (empty: none)
     bool userScores = false;  // --user-scores: the score file in the player's data directory
+    bool scores = false;      // --scores: print the tables and end
+    std::vector<int> watch;   // --watch LEVEL RANK: play that entry's replay in the window
 };
 
 // Exit statuses, the same from every host.

@@ -7,9 +7,8 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
+#include "host/create.h"
 #include "host/media/atomic_file.h"
 #include "host/media/capture.h"
 #include "host/media/capture_thread.h"
@@ -21,8 +20,6 @@ namespace {
 volatile std::sig_atomic_t endRequested = 0;  // the signal that asked, or 0
 
 constexpr const char* kScoreFile = "SORUK.SCR";
-// A longer file is no table the game wrote: a recording does not carry it.
-constexpr std::uintmax_t kLargestStatedScores = 3000;
 
 const char* SignalName(int signal) {
     switch (signal) {
@@ -89,21 +86,23 @@ std::unique_ptr<Session> Session::Make(const SessionOptions& options, const Pres
                 return nullptr;
             }
             session->privateDir_ = session->filesDir_ = dir;
-            if (!scores->empty()) std::ofstream(dir + "/" + kScoreFile, std::ios::binary) << *scores;
+            if (!scores->empty()) {
+                std::FILE* file = std::fopen((dir + "/" + kScoreFile).c_str(), "wb");
+                const bool written =
+                    file != nullptr && std::fwrite(scores->data(), 1, scores->size(), file) == scores->size();
+                if (file == nullptr || std::fclose(file) != 0 || !written) {
+                    std::fprintf(stderr, "soruk: no place for the replay's own score file: %s\n", std::strerror(errno));
+                    status = kExitError;
+                    return nullptr;
+                }
+            }
         }
         session->player_.emplace(std::move(script));
     }
     if (session->privateDir_.empty()) session->filesDir_ = options.filesDir;
     {
         // The score file as the game will find it, stated in any recording.
-        std::string bytes;
-        const fs::path scores = fs::path(session->filesDir_.empty() ? "." : session->filesDir_) / kScoreFile;
-        std::error_code ec;
-        if (fs::is_regular_file(scores, ec) && fs::file_size(scores, ec) <= kLargestStatedScores) {
-            std::ifstream in(scores, std::ios::binary);
-            bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        }
-        session->recorder_.StartingScores(bytes);
+        session->recorder_.StartingScores(ReadScoreFile(session->filesDir_));
     }
     // Found out now rather than after a whole game has been played.
     if (std::string why; !options.record.empty() && !CanWriteAtomically(options.record, why)) {
@@ -207,6 +206,12 @@ int Session::End(int status) {
     return status;
 }
 
+// The player closed the game: what a replay had left is not a failure.
+int Session::Quit() {
+    quit_ = true;
+    return End(kExitNormal);
+}
+
 int Session::Poll(const Moment& moment, const Screen& screen, std::vector<std::uint8_t>& scanCodes) {
     if (moment.atRetrace) period_ = moment.retrace;
     if (traceLost_) return End(kExitTraceLost);
@@ -223,7 +228,7 @@ int Session::Poll(const Moment& moment, const Screen& screen, std::vector<std::u
     if (live_ && moment.atRetrace && !fast_) pacer_->WaitFor(moment.timeNs, [] { return true; });
     if (const int signal = endRequested; signal != 0) {
         // A window is closed so; an unattended run says it did not run its course.
-        if (live_) return End(kExitNormal);
+        if (live_) return Quit();
         std::fprintf(stderr, "soruk: ended by signal %d (%s) at retrace %llu\n", signal, SignalName(signal),
                      static_cast<unsigned long long>(moment.retrace));
         return End(128 + signal);
@@ -233,10 +238,10 @@ int Session::Poll(const Moment& moment, const Screen& screen, std::vector<std::u
     DeviceInput input(typed);
     input.replaying = Replaying();
     device_->Poll(moment, screen, input);
-    if (live_ && input.paused && !Hold(moment, screen, input)) return End(kExitNormal);
+    if (live_ && input.paused && !Hold(moment, screen, input)) return Quit();
     if (fast_ && !input.fast) pacer_->Restart();
     fast_ = live_ && input.fast;
-    if (input.quit) return End(kExitNormal);
+    if (input.quit) return Quit();
     if (input.shot) Screenshot(screen);
     if (input.capture) ToggleClip();
 
@@ -304,8 +309,42 @@ void Session::Record(const Moment& moment, const Screen& screen, const std::vect
         recorder_.Check(recorded_, hash_.Value(), StateHash::OfScreen(screen));
 }
 
-// The replay of an entry: its level, score and name, and when, as a person
-// would name it ("L1-3500-BOB-20261225-013012").
+std::string ReadScoreFile(const std::string& filesDir) {
+    std::string bytes;
+    const fs::path scores = fs::path(filesDir.empty() ? "." : filesDir) / kScoreFile;
+    std::error_code ec;
+    if (!fs::is_regular_file(scores, ec) || fs::file_size(scores, ec) > kLargestScoreFile) return bytes;
+    if (std::FILE* file = std::fopen(scores.c_str(), "rb")) {
+        char piece[512];
+        for (std::size_t n; (n = std::fread(piece, 1, sizeof piece, file)) > 0;) bytes.append(piece, n);
+        std::fclose(file);
+    }
+    return bytes;
+}
+
+namespace {
+
+// The replays of an entry are named for it and for when it was made, as a
+// person would name them: "L1-3500-BOB-20261225-013012.txt".
+std::string ReplayStem(const std::string& level, const std::string& score, std::string name) {
+    for (char& c : name)
+        if (c == ' ') c = '_';
+    return "L" + level + "-" + score + "-" + (name.empty() ? std::string("_") : name) + "-";
+}
+
+}  // namespace
+
+std::vector<std::string> ReplaysOf(const std::string& filesDir, unsigned level, long score, const std::string& name) {
+    const std::string stem = ReplayStem(std::to_string(level), std::to_string(score), name);
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(fs::path(filesDir) / "replays", ec))
+        if (e.path().filename().string().rfind(stem, 0) == 0 && e.is_regular_file(ec))
+            found.push_back(e.path().string());
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
 std::string Session::ReplayStem(std::string_view line) const {
     // line: WHAT LEVEL SCORE "NAME"
     std::string_view rest = line.substr(line.find(' ') + 1);
@@ -314,9 +353,7 @@ std::string Session::ReplayStem(std::string_view line) const {
     const std::string score(rest.substr(0, rest.find(' ')));
     std::string name(rest.substr(rest.find('"') + 1));
     if (!name.empty()) name.pop_back();
-    for (char& c : name)
-        if (c == ' ') c = '_';
-    return "L" + level + "-" + score + "-" + (name.empty() ? std::string("_") : name) + "-";
+    return host::ReplayStem(level, score, name);
 }
 
 void Session::KeepReplay(std::string_view entry) {
@@ -443,7 +480,7 @@ int Session::Shutdown(int status) {
     }
     ending_.clear();
     if (player_) player_->Settle();
-    if (status_ != kExitNormal || result != status || !player_) return result;
+    if (status_ != kExitNormal || quit_ || result != status || !player_) return result;
     if (!player_->Difference().empty()) {
         std::fprintf(stderr, "%s\n", player_->Difference().c_str());
         return kExitDiffers;

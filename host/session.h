@@ -62,6 +62,7 @@ private:
     // The keys are always kept: for --record, and for each entry's replay.
     bool Recording() const { return !options_.record.empty() || options_.replays; }
     int End(int status);
+    int Quit();
     bool Hold(const Moment& moment, const Screen& screen, DeviceInput& input);
     void TraceLost();
     void Record(const Moment& moment, const Screen& screen, const std::vector<std::uint8_t>& scanCodes,
@@ -101,6 +102,7 @@ private:
     std::uint64_t period_ = 0;                            // the retrace that started the period now scanned out
 
     int status_ = kExitNormal;  // the status this session ended the program with
+    bool quit_ = false;         // by the player, not by the game
     std::int64_t startNs_ = 0;  // when the device was attached, for --verify's report
     bool shutDown_ = false;
 };

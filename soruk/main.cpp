@@ -1,18 +1,72 @@
 // Program entry: the host, the machine, then the game from intro to the last table.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
+#include <tuple>
 #include <utility>
 
+#include "engine/hiscore.h"
 #include "host/create.h"
 #include "pc/dos.h"
 #include "pc/machine.h"
 #include "soruk/game.h"
 
+namespace {
+
+struct Listed {
+    unsigned level;
+    int rank;
+    std::string name;
+    long score;
+    std::string replay;  // empty: none kept
+};
+
+// Every entry of every table, with its replay: equal entries (level, score
+// and name) stand newest first in a table, as their replays do last.
+std::vector<Listed> ListScores(const std::string& filesDir) {
+    auto boards = ReadScoreBoards(host::ReadScoreFile(filesDir));
+    std::sort(boards.begin(), boards.end(), [](const auto& a, const auto& b) { return a.Marker < b.Marker; });
+    std::vector<Listed> listed;
+    std::map<std::tuple<unsigned, long, std::string>, std::size_t> seen;
+    for (const ScoreBoard& board : boards) {
+        for (int i = 0; i < 10; ++i) {
+            const std::string name = EntryName(board, i);
+            if (board.Scores[i] == 0 && name.empty()) continue;
+            const auto replays = host::ReplaysOf(filesDir, board.Marker, board.Scores[i], name);
+            const std::size_t nth = seen[{board.Marker, board.Scores[i], name}]++;
+            listed.push_back({board.Marker, i + 1, name, board.Scores[i],
+                              nth < replays.size() ? replays[replays.size() - 1 - nth] : std::string()});
+        }
+    }
+    return listed;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     int status = 0;
     std::string filesDir;
-    auto made = host::Create(argc, argv, status, &filesDir);
+    host::ScoreLookup lookup;
+    auto made = host::Create(argc, argv, status, &filesDir, &lookup);
+    if (!made && status == 0 && (lookup.list || lookup.level != 0)) {
+        const auto entries = ListScores(filesDir);
+        if (lookup.list) {
+            for (const Listed& e : entries)
+                std::printf("%u\t%d\t%s\t%ld\t%s\n", e.level, e.rank, e.name.c_str(), e.score,
+                            e.replay.empty() ? "-" : e.replay.c_str());
+            return 0;
+        }
+        for (const Listed& e : entries)
+            if (e.level == static_cast<unsigned>(lookup.level) && e.rank == lookup.rank) lookup.replay = e.replay;
+        if (lookup.replay.empty()) {
+            std::fprintf(stderr, "soruk: level %d has no entry %d with a replay (soruk --scores lists them)\n",
+                         lookup.level, lookup.rank);
+            return 2;
+        }
+        made = host::Create(argc, argv, status, &filesDir, &lookup);
+    }
     if (!made) {
         std::fflush(stdout);
         return status;
