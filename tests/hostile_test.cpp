@@ -919,6 +919,29 @@ TEST(HostileEndings, ASignalEndsTheRunWithItsFilesWhole) {
     }
 }
 
+TEST(HostileEndings, AKilledRunsTemporariesGoAtTheNextWriteOfTheirFile) {
+    const std::string dir = TempDir();
+    Write(dir + "/long.script", "until play\nwait 1000000\n");
+    Write(dir + "/short.script", "wait 100\n");
+    Launch l;
+    l.dir = dir;
+    l.args = {"--headless", "--input", "long.script", "--capture", "v.mp4", "--wav", "s.wav"};
+    const Outcome killed = RunProgram(l, [&](pid_t pid) {
+        ASSERT_TRUE(WaitForFile(dir + "/s.wav.tmp" + std::to_string(pid), 30));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        ::kill(pid, SIGKILL);
+    });
+    EXPECT_EQ(killed.status, 128 + SIGKILL);
+    EXPECT_EQ(Temporaries(dir).size(), 2u);  // nothing could clear them up
+    l.args = {"--headless", "--input", "short.script", "--capture", "v.mp4", "--wav", "s.wav", "--max-retraces", "50"};
+    const Outcome next = RunProgram(l);
+    EXPECT_EQ(next.status, 5) << next.err;
+    EXPECT_EQ(Temporaries(dir), std::vector<std::string>{});
+    EXPECT_TRUE(WholeVideo(dir + "/v.mp4"));
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+
 TEST(HostileEndings, ACaptureIsWholeOrNotAtAll) {
     const std::string dir = TempDir();
     Write(dir + "/in.script", "until getch\ntap space\nuntil getch\ntap space\nuntil play\nwait 300\ntap esc\n");

@@ -21,6 +21,7 @@ extern "C" {
 #include <system_error>
 #include <thread>
 
+#include "host/media/atomic_file.h"
 #include "host/media/capture.h"
 #include "host/modules.h"
 
@@ -184,7 +185,8 @@ bool Encoder::Open(std::string& error) {
     const char* videoName = webm ? "libvpx-vp9" : "libx264";
     videoCodec_ = avcodec_find_encoder_by_name(videoName);
     // Written beside the target and renamed over it when complete.
-    temp_ = settings_.video + ".tmp" + std::to_string(::getpid());
+    RemoveStaleTemporaries(settings_.video);
+    temp_ = TemporaryFor(settings_.video);
     int rc = avformat_alloc_output_context2(&format_, nullptr, formatName, temp_.c_str());
     bool ok = rc >= 0 || Fail("cannot make a " + std::string(formatName) + " file", rc);
     if (ok && !videoCodec_) ok = Fail(std::string("this FFmpeg has no ") + videoName + " encoder");
@@ -564,18 +566,10 @@ bool Encoder::Complete(std::string& error) {
 }
 
 bool Encoder::PutInPlace(std::string& error) {
-    bool ok = complete_;
+    std::string why = "it is not complete";
+    const bool ok = complete_ && host::PutInPlace(temp_, settings_.video, &why);
     complete_ = false;
-    if (ok && !MayTakeName(settings_.video)) ok = Fail("cannot write: it is not a regular file");
-    std::error_code ec;
-    if (ok) {
-        std::filesystem::rename(temp_, settings_.video, ec);
-        if (ec) ok = Fail("cannot put the capture in place: " + ec.message());
-    }
-    if (!ok) {
-        error = error_;
-        std::filesystem::remove(temp_, ec);
-    }
+    if (!ok) error = error_ = settings_.video + ": cannot put the capture in place: " + why;
     return ok;
 }
 

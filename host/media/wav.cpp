@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "host/media/atomic_file.h"
 #include "host/media/capture.h"
 
 namespace host {
@@ -66,16 +67,11 @@ public:
     }
 
     bool PutInPlace(std::string& error) override {
-        std::error_code ec;
-        const bool place = complete_ && MayTakeName(path_);
-        if (place) std::filesystem::rename(temp_, path_, ec);
-        if (!place || ec) {
-            error = error_ = path_ + ": " + (ec ? ec.message() : "it is not a regular file");
-            std::filesystem::remove(temp_, ec);
-            return false;
-        }
+        std::string why = "it is not complete";
+        const bool placed = complete_ && host::PutInPlace(temp_, path_, &why);
         complete_ = false;
-        return true;
+        if (!placed) error = error_ = path_ + ": " + why;
+        return placed;
     }
 
     void GiveUp() override {
@@ -123,7 +119,8 @@ private:
 std::unique_ptr<MediaSink> MakeWavWriter(const std::string& path, std::string& error) {
     // Written beside the target and renamed into place when complete: a file
     // of that name is either a whole capture or what was there before.
-    const std::string temp = path + ".tmp" + std::to_string(::getpid());
+    RemoveStaleTemporaries(path);
+    const std::string temp = TemporaryFor(path);
     // A fresh file: never one that was there, nor where a link points.
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     std::FILE* file = fd < 0 ? nullptr : ::fdopen(fd, "wb");
