@@ -38,6 +38,10 @@ run() {  # label, then the game's arguments
 run "headless, no capture" --record "$work/rec.txt"
 run "sound alone (WAV)" --wav "$work/level5.wav"
 run "video (H.264 + AAC, MP4)" --capture "$out"
+# The encoders at once: each about 50 MB; the default is bounded by the cores and the memory.
+for n in 1 2 4; do
+  run "video, $n encoder(s)" --capture "$work/n$n.mp4" --capture-encoders "$n"
+done
 printf '%-26s %s\n' "files:" "$(du -h "$out" | cut -f1) video, $(du -h "$work/level5.wav" | cut -f1) WAV"
 ffprobe -v error -count_packets -select_streams v -show_entries stream=nb_read_packets,r_frame_rate,width,height \
   -of csv=p=0 "$out" | sed 's/^/video stream (width,height,rate,frames): /'

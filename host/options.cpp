@@ -70,6 +70,9 @@ void Describe(CLI::App& app, Options& o, Extra& x) {
     app.add_option("--wav", o.session.wav, "Headless: write the game's sound as a WAV file")->needs(headless);
     app.add_option("--capture-scale", o.session.captureScale, "Video pixels per VGA pixel, each way (default 3)")
         ->check(CLI::Range(1, 8));
+    app.add_option("--capture-encoders", o.session.captureEncoders,
+                   "Video encoders at once (each about 50 MB; default: as the cores and memory allow, at most 3)")
+        ->check(CLI::Range(1, 64));
     auto* verify =
         app.add_option("--verify", x.verify, "Headless: replay a recorded script as fast as possible and check it")
             ->needs(headless);

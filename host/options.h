@@ -26,12 +26,13 @@ struct SessionOptions {
     std::string record;  // --record FILE
     std::string trace;   // --trace FILE (headless)
     std::uint64_t maxRetraces = 1000000;
-    std::string capture;   // --capture FILE (headless): the game as a video
-    std::string wav;       // --wav FILE (headless): its sound alone
-    int captureScale = 3;  // --capture-scale N
-    bool verify = false;   // --verify FILE: input is FILE, its checks must all hold
-    std::string filesDir;  // where the game keeps its score file and each entry's replay; empty: here
-    bool replays = true;   // each table entry's keys kept in filesDir/replays
+    std::string capture;      // --capture FILE (headless): the game as a video
+    std::string wav;          // --wav FILE (headless): its sound alone
+    int captureScale = 3;     // --capture-scale N
+    int captureEncoders = 0;  // --capture-encoders N; 0: as the cores and the memory allow
+    bool verify = false;      // --verify FILE: input is FILE, its checks must all hold
+    std::string filesDir;     // where the game keeps its score file and each entry's replay; empty: here
+    bool replays = true;      // each table entry's keys kept in filesDir/replays
 };
 
 // What the window module gets: only its own settings.

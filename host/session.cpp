@@ -129,6 +129,7 @@ std::unique_ptr<Session> Session::Make(const SessionOptions& options, const Pres
         settings.video = options.capture;
         settings.wav = options.wav;
         settings.scale = options.captureScale;
+        settings.encoders = options.captureEncoders;
         settings.squarePixels = presentation.squarePixels;
         settings.cone = presentation.speaker == SpeakerModel::Cone;
         settings.volume = presentation.mute ? 0 : presentation.volume;

@@ -31,6 +31,17 @@ namespace {
 constexpr int kWidth = 320;
 constexpr int kHeight = 200;
 
+// Encoders for the cores but one, as many as an eighth of the free memory
+// holds, and three at most: each with its pictures in flight takes some 50 MB,
+// so a capture stays under 256 MB and still runs far faster than real time.
+int DefaultWorkers() {
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const long pages = ::sysconf(_SC_AVPHYS_PAGES), page = ::sysconf(_SC_PAGESIZE);
+    const long long freeMb = pages > 0 && page > 0 ? static_cast<long long>(pages) * page / (1 << 20) : 1024;
+    const int byMemory = static_cast<int>(std::clamp<long long>(freeMb / 8 / 50, 1, 64));
+    return std::clamp(std::min(cores - 1, byMemory), 1, 3);
+}
+
 std::string AvError(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(code, text, sizeof text);
@@ -208,10 +219,10 @@ bool Encoder::Open(std::string& error) {
         GiveUp();
         return false;
     }
-    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     // One single-threaded encoder per worker scales better than x264's own
-    // threads on pictures this small; each holds some 40 MB.
-    workers_ = settings_.encoders > 0 ? settings_.encoders : std::clamp(cores - 1, 1, 12);
+    // threads on pictures this small; each holds some 40 MB, so their number
+    // is bounded by the memory as well as the cores.
+    workers_ = settings_.encoders > 0 ? settings_.encoders : DefaultWorkers();
     for (int i = 0; i < workers_; ++i) threads_.emplace_back([this] { Work(); });
     return true;
 }
