@@ -22,6 +22,7 @@ struct DeviceInput {
     bool quit = false;                     // the player closed the game
     bool shot = false;                     // a screenshot is wanted
     bool capture = false;                  // a video starts or stops
+    bool clip = false;                     // the last 30 seconds are wanted as a video
     bool saveRecording = false;            // the keys played so far are wanted now
     // The player's holds, as they stand (not as events):
     bool paused = false;  // the game stands still: no retraces, no sound, the keys kept for later

@@ -70,6 +70,8 @@ void Describe(CLI::App& app, Options& o, Extra& x) {
     app.add_option("--wav", o.session.wav, "Headless: write the game's sound as a WAV file")->needs(headless);
     app.add_option("--capture-scale", o.session.captureScale, "Video pixels per VGA pixel, each way (default 3)")
         ->check(CLI::Range(1, 8));
+    app.add_option("--capture-from", o.session.captureFrom,
+                   "Headless: the capture begins at this retrace since power-on (default: at the start)");
     app.add_option("--capture-encoders", o.session.captureEncoders,
                    "Video encoders at once (each about 50 MB; default: as the cores and memory allow, at most 3)")
         ->check(CLI::Range(1, 64));
@@ -134,6 +136,9 @@ std::optional<Options> ParseOptions(int argc, char** argv, int& status) {
         try {
             app.parse(argc, argv);
             ApplyVerify(merged, mx);
+            merged.window.sizeNamed = app.count("--scale") > 0 || app.count("--square-pixels") > 0;
+            merged.window.displayNamed = app.count("--display") > 0;
+            merged.window.fullscreenNamed = app.count("--fullscreen") > 0;
         } catch (const CLI::ParseError& e) {
             status = app.exit(e) == 0 ? 0 : 2;
             return std::nullopt;

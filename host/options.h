@@ -26,13 +26,14 @@ struct SessionOptions {
     std::string record;  // --record FILE
     std::string trace;   // --trace FILE (headless)
     std::uint64_t maxRetraces = 1000000;
-    std::string capture;      // --capture FILE (headless): the game as a video
-    std::string wav;          // --wav FILE (headless): its sound alone
-    int captureScale = 3;     // --capture-scale N
-    int captureEncoders = 0;  // --capture-encoders N; 0: as the cores and the memory allow
-    bool verify = false;      // --verify FILE: input is FILE, its checks must all hold
-    std::string filesDir;     // where the game keeps its score file and each entry's replay; empty: here
-    bool replays = true;      // each table entry's keys kept in filesDir/replays
+    std::string capture;            // --capture FILE (headless): the game as a video
+    std::string wav;                // --wav FILE (headless): its sound alone
+    int captureScale = 3;           // --capture-scale N
+    int captureEncoders = 0;        // --capture-encoders N; 0: as the cores and the memory allow
+    std::uint64_t captureFrom = 0;  // --capture-from RETRACE: the capture begins there
+    bool verify = false;            // --verify FILE: input is FILE, its checks must all hold
+    std::string filesDir;           // where the game keeps its score file and each entry's replay; empty: here
+    bool replays = true;            // each table entry's keys kept in filesDir/replays
 };
 
 // What the window module gets: only its own settings.
@@ -42,6 +43,12 @@ struct WindowOptions {
     int display = 0;  // the monitor the window opens on
     bool stats = false;
     Bindings bindings;  // keys and gamepad buttons to the PC's keys
+    bool pauseUnfocused = true;  // the game stands still while another window has the focus
+    bool muteUnfocused = true;   // and is silent meanwhile
+    bool notes = true;           // the host's short notes over the picture ("PAUSED" stays)
+    bool rememberWindow = true;  // the window's place and size kept for the next start
+    // Named on the command line, so not taken from where the window was last time.
+    bool sizeNamed = false, displayNamed = false, fullscreenNamed = false;
 };
 
 struct Options {

@@ -1,5 +1,6 @@
 #include "host/session.h"
 
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -12,6 +13,7 @@
 #include "host/media/atomic_file.h"
 #include "host/media/capture.h"
 #include "host/media/capture_thread.h"
+#include "host/process.h"
 
 namespace fs = std::filesystem;
 
@@ -186,15 +188,15 @@ void Session::TraceLost() {
 
 void Session::Show(const Screen& screen) {
     // A capture takes every period, whatever the device shows of it.
-    if (capture_) capture_->Picture(screen, period_);
-    if (clip_) clip_->Picture(screen, period_);
+    if (capture_ && period_ >= options_.captureFrom) capture_->Picture(screen, period_);
+    if (video_) video_->Picture(screen, period_);
     device_->Show(screen, period_);
 }
 
 void Session::Speaker(std::int64_t timeNs, std::uint32_t divisor) {
     divisor_ = divisor;
     if (capture_) capture_->Speaker(timeNs, divisor);
-    if (clip_) clip_->Speaker(timeNs, divisor);
+    if (video_) video_->Speaker(timeNs, divisor);
     device_->Speaker(timeNs, live_ ? pacer_->WallOf(timeNs) : 0, divisor);
 }
 
@@ -244,7 +246,9 @@ int Session::Poll(const Moment& moment, const Screen& screen, std::vector<std::u
     fast_ = live_ && input.fast;
     if (input.quit) return Quit();
     if (input.shot) Screenshot(screen);
-    if (input.capture) ToggleClip();
+    if (input.capture) ToggleVideo();
+    if (input.clip) SaveClip();
+    if (!clips_.empty() && moment.atRetrace) ReapClips(false);
 
     const std::size_t first = scanCodes.size();
     if (Replaying()) {
@@ -281,7 +285,7 @@ bool Session::Hold(const Moment& moment, const Screen& screen, DeviceInput& inpu
     constexpr std::int64_t kNapNs = 20'000'000;
     while (input.paused && !input.quit && endRequested == 0) {
         if (input.shot) Screenshot(screen);
-        if (input.capture) ToggleClip();
+        if (input.capture) ToggleVideo();
         device_->SleepUntil(device_->NowNs() + kNapNs);
         std::vector<std::uint8_t> none;
         DeviceInput again(none);
@@ -423,12 +427,12 @@ void Session::Screenshot(const Screen& screen) {
     std::fprintf(stderr, "soruk: cannot save a screenshot here: %s\n", why.c_str());
 }
 
-void Session::ToggleClip() {
-    std::erase_if(ending_, [](const auto& clip) { return clip->Done(); });
-    if (clip_) {
-        clip_->Stop();
-        std::fprintf(stderr, "soruk: writing %s\n", clip_->Path().c_str());
-        ending_.push_back(std::move(clip_));
+void Session::ToggleVideo() {
+    std::erase_if(finishingVideos_, [](const auto& clip) { return clip->Done(); });
+    if (video_) {
+        video_->Stop();
+        std::fprintf(stderr, "soruk: writing %s\n", video_->Path().c_str());
+        finishingVideos_.push_back(std::move(video_));
         return;
     }
     CaptureSettings settings;
@@ -443,13 +447,73 @@ void Session::ToggleClip() {
     // Real time needs one encoder; a second gives room on a busy machine.
     settings.encoders = 2;
     settings.background = true;
-    clip_ = std::make_unique<CaptureThread>(settings, divisor_);
+    video_ = std::make_unique<CaptureThread>(settings, divisor_);
     std::fprintf(stderr, "soruk: capturing to %s (F10 stops)\n", settings.video.c_str());
+}
+
+// The last half minute as a video, made after the fact: the keys since
+// power-on are the game, so a headless run of this program replays them and
+// captures their end, at a low priority, while this game plays on.
+void Session::SaveClip() {
+    constexpr std::uint64_t kClipRetraces = 30 * 70;
+    const std::string video = ClaimNumberedFile("soruk-clip", "mp4");
+    std::error_code ec;
+    std::string keys = (fs::temp_directory_path(ec) / "soruk-clip-XXXXXX").string();
+    const int fd = video.empty() ? -1 : ::mkstemp(keys.data());
+    std::string why = video.empty() ? "no free name" : std::strerror(errno);
+    if (fd >= 0) ::close(fd);
+    const bool saved = fd >= 0 && recorder_.Save(keys, recorded_, &why);
+    const std::uint64_t from = period_ > kClipRetraces ? period_ - kClipRetraces : 0;
+    std::vector<std::string> args = {"soruk",
+                                     "--headless",
+                                     "--input",
+                                     keys,
+                                     "--capture",
+                                     video,
+                                     "--capture-from",
+                                     std::to_string(from),
+                                     "--max-retraces",
+                                     std::to_string(period_),
+                                     "--capture-encoders",
+                                     "1",
+                                     "--volume",
+                                     std::to_string(presentation_.mute ? 0 : presentation_.volume),
+                                     "--speaker",
+                                     presentation_.speaker == SpeakerModel::Raw ? "raw" : "cone"};
+    if (presentation_.squarePixels) args.push_back("--square-pixels");
+    const int pid = saved ? SpawnSelf(args, why) : -1;
+    if (pid < 0) {
+        std::fprintf(stderr, "soruk: cannot save a clip: %s\n", why.c_str());
+        if (!video.empty()) fs::remove(video, ec);
+        if (fd >= 0) fs::remove(keys, ec);
+        return;
+    }
+    clips_.push_back({pid, video, keys});
+    std::fprintf(stderr, "soruk: saving the last %llu s as %s\n",
+                 static_cast<unsigned long long>((period_ - from) / 70), video.c_str());
+}
+
+void Session::ReapClips(bool wait) {
+    std::erase_if(clips_, [wait](const Clip& clip) {
+        int status = 0;
+        if (!ReapChild(clip.pid, wait, status)) return false;
+        std::error_code ec;
+        fs::remove(clip.keys, ec);
+        // Its run ends where the game stood: at its retrace limit.
+        if (status == kExitMaxRetraces || status == kExitNormal) {
+            std::fprintf(stderr, "soruk: saved %s\n", clip.video.c_str());
+        } else {
+            std::fprintf(stderr, "soruk: the clip %s is not written (status %d)\n", clip.video.c_str(), status);
+            fs::remove(clip.video, ec);
+        }
+        return true;
+    });
 }
 
 int Session::Shutdown(int status) {
     if (shutDown_) return status;
     shutDown_ = true;
+    ReapClips(true);
     // What could not be completed here shows in the exit status, unless the
     // program already ends with a failure of its own.
     int result = status;
@@ -474,12 +538,12 @@ int Session::Shutdown(int status) {
         }
         capture_.reset();
     }
-    if (clip_) {
-        clip_->Stop();
-        std::fprintf(stderr, "soruk: writing %s\n", clip_->Path().c_str());
-        clip_.reset();
+    if (video_) {
+        video_->Stop();
+        std::fprintf(stderr, "soruk: writing %s\n", video_->Path().c_str());
+        video_.reset();
     }
-    ending_.clear();
+    finishingVideos_.clear();
     if (player_) player_->Settle();
     if (status_ != kExitNormal || quit_ || result != status || !player_) return result;
     if (!player_->Difference().empty()) {

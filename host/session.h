@@ -73,7 +73,9 @@ private:
     std::string ReplayStem(std::string_view line) const;
     void ScriptShots(const Screen& screen);
     void Screenshot(const Screen& screen);
-    void ToggleClip();
+    void ToggleVideo();
+    void SaveClip();
+    void ReapClips(bool wait);
 
     SessionOptions options_;
     Presentation presentation_;
@@ -95,11 +97,16 @@ private:
     std::uint64_t firstRetrace_ = 0;  // recordings count from the first poll point, as replays do
     std::uint64_t recorded_ = 0;      // the retrace of the latest poll, counted so
 
-    std::unique_ptr<Capture> capture_;                    // --capture, --wav: in step with the game
-    std::unique_ptr<CaptureThread> clip_;                 // a video the player started: on a thread
-    std::vector<std::unique_ptr<CaptureThread>> ending_;  // stopped clips, still being written
-    std::uint32_t divisor_ = 0;                           // the speaker as last set
-    std::uint64_t period_ = 0;                            // the retrace that started the period now scanned out
+    std::unique_ptr<Capture> capture_;                             // --capture, --wav: in step with the game
+    std::unique_ptr<CaptureThread> video_;                         // a video the player started: on a thread
+    std::vector<std::unique_ptr<CaptureThread>> finishingVideos_;  // stopped clips, still being written
+    struct Clip {
+        int pid;
+        std::string video, keys;  // the clip, and the recording it is made from
+    };
+    std::vector<Clip> clips_;    // being made by a headless run of the game
+    std::uint32_t divisor_ = 0;  // the speaker as last set
+    std::uint64_t period_ = 0;   // the retrace that started the period now scanned out
 
     int status_ = kExitNormal;  // the status this session ended the program with
     bool quit_ = false;         // by the player, not by the game

@@ -178,6 +178,42 @@ TEST(CapturedGame, EveryRetraceIsAFrameAtTheVgaRateAndEachShowsItsShot) {
     }
 }
 
+// A capture may begin at any retrace: the same frames as a whole capture's
+// from there on (a clip of the last half minute is made so).
+TEST(CapturedGame, ACaptureFromARetraceHasTheSameFramesFromThere) {
+    const std::string script =
+        "until getch\ntap enter\nuntil getch\ntap enter\nuntil play\ndown left\nwait 100\nup left\ntap space\n"
+        "wait 3000\n";
+    RunOptions o;
+    o.extraArgs = {"--capture", "full.mp4", "--max-retraces", "1500"};
+    const RunResult whole = RunGame(script, o);
+    ASSERT_EQ(5, whole.status) << whole.err;
+    o.workdir = whole.workdir;
+    o.extraArgs = {"--capture", "part.mp4", "--capture-from", "1200", "--max-retraces", "1500"};
+    const RunResult part = RunGame(script, o);
+    ASSERT_EQ(5, part.status) << part.err;
+    const Shell frames =
+        Sh("ffprobe -v error -count_frames -select_streams v -show_entries stream=nb_read_frames -of "
+           "csv=p=0 '" +
+           whole.workdir + "/part.mp4'");
+    EXPECT_EQ("301\n", frames.out);
+    // Each frame is the whole capture's frame of the same period (after the
+    // codec's loss), and further from its neighbour's.
+    const auto off = [](const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+        if (a.size() != b.size() || a.empty()) return 1.0;
+        std::size_t bad = 0;
+        for (std::size_t i = 0; i < a.size(); ++i) bad += std::abs(int(a[i]) - int(b[i])) > 24;
+        return double(bad) / double(a.size());
+    };
+    for (const int at : {1, 50, 299}) {
+        const auto clip = VideoFrame(whole.workdir + "/part.mp4", at, whole.workdir);
+        const double same = off(clip, VideoFrame(whole.workdir + "/full.mp4", 1200 + at, whole.workdir));
+        const double next = off(clip, VideoFrame(whole.workdir + "/full.mp4", 1201 + at, whole.workdir));
+        EXPECT_LT(same, 0.002) << at;
+        EXPECT_LT(same, next) << at;
+    }
+}
+
 // The shape and the container follow the options and the name.
 TEST(CapturedGame, ScaleSquarePixelsAndContainers) {
     const struct {

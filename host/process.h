@@ -1,0 +1,18 @@
+// Another run of this program, for work that must not hold up the game (a
+// clip made from the keys played).
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace host {
+
+// Starts this program's own binary with args (args[0] is its name) at the
+// lowest priority, its output and input on /dev/null; its process id, or -1
+// with the reason in why.
+int SpawnSelf(const std::vector<std::string>& args, std::string& why);
+
+// Whether the child has ended (waiting for it if wait), and its exit status.
+bool ReapChild(int pid, bool wait, int& status);
+
+}  // namespace host
