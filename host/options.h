@@ -42,7 +42,7 @@ struct WindowOptions {
     int scale = 0;    // 0: the default window, 960 x 720
     int display = 0;  // the monitor the window opens on
     bool stats = false;
-    Bindings bindings;  // keys and gamepad buttons to the PC's keys
+    Bindings bindings;           // keys and gamepad buttons to the PC's keys
     bool pauseUnfocused = true;  // the game stands still while another window has the focus
     bool muteUnfocused = true;   // and is silent meanwhile
     bool notes = true;           // the host's short notes over the picture ("PAUSED" stays)
