@@ -32,6 +32,10 @@ std::optional<Binding> BindingByName(std::string_view name, bool allowNext) {
         if (!allowNext) return std::nullopt;
         return Binding{Binding::Kind::Next, {}};
     }
+    if (name == "pause") {
+        if (!allowNext) return std::nullopt;
+        return Binding{Binding::Kind::Pause, {}};
+    }
     if (const auto key = KeyByName(name)) return Binding::To(*key);
     return std::nullopt;
 }
@@ -42,6 +46,8 @@ std::string BindingName(const Binding& binding) {
             return "none";
         case Binding::Kind::Next:
             return "next";
+        case Binding::Kind::Pause:
+            return "pause";
         case Binding::Kind::Key:
             break;
     }
@@ -66,12 +72,19 @@ Bindings::Bindings() {
     set(PadInput::South, "space");
     set(PadInput::Start, "enter");
     set(PadInput::Back, "esc");
+    pad[static_cast<int>(PadInput::Guide)] = Binding{Binding::Kind::Pause, {}};
 }
 
 Binding Bindings::ForKey(KeyCode physical) const {
     for (const auto& [from, to] : keys)
         if (Same(from, physical)) return to;
     return Binding::To(physical);
+}
+
+bool Bindings::Names(KeyCode physical) const {
+    for (const auto& [from, to] : keys)
+        if (Same(from, physical)) return true;
+    return false;
 }
 
 void Bindings::SetKey(KeyCode physical, Binding to) {

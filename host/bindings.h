@@ -53,9 +53,10 @@ std::optional<PadInput> PadInputByName(std::string_view name);
 
 struct Binding {
     enum class Kind : std::uint8_t {
-        None,  // does nothing
-        Key,   // holds this PC key while held
-        Next,  // goes on where the game waits for a key (as Enter); nothing in play
+        None,   // does nothing
+        Key,    // holds this PC key while held
+        Next,   // goes on where the game waits for a key (as Enter); nothing in play
+        Pause,  // the game stands still, and goes on at the next press (a pad's only)
     };
     Kind kind = Kind::None;
     KeyCode key{};
@@ -66,7 +67,8 @@ struct Binding {
     }
 };
 
-// "left", "none", "next"; nothing for a name that is none of these.
+// "left", "none", "next", "pause"; nothing for a name that is none of these
+// (next and pause are a pad's alone).
 std::optional<Binding> BindingByName(std::string_view name, bool allowNext);
 std::string BindingName(const Binding& binding);
 
@@ -80,6 +82,9 @@ struct Bindings {
     int deadZone = 25;  // percent of the stick's travel that does nothing
 
     Binding ForKey(KeyCode physical) const;
+    // The settings name this key (so Tab, else the window's fast-forward,
+    // types what they say).
+    bool Names(KeyCode physical) const;
     const Binding& ForPad(PadInput input) const { return pad[static_cast<int>(input)]; }
     void SetKey(KeyCode physical, Binding to);
 };

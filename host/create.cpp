@@ -1,12 +1,14 @@
 // Builds the session the command line asks for, on the device it wants. The
 // window lives in a module of its own (soruk-sdl.so), beside the binary or in
 // the installed library directory, so that a headless run never loads SDL.
+#include <dlfcn.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,18 +23,43 @@
 namespace host {
 namespace {
 
+// Started from a menu, standard error goes nowhere a player sees: an error
+// that ends the game is shown in a message box too, with the same words.
+void ShowToPlayer(const std::string& text) {
+#ifdef _WIN32
+    (void)text;
+#else
+    const auto named = [](const char* variable) {
+        const char* value = std::getenv(variable);
+        return value != nullptr && value[0] != '\0';
+    };
+    if (::isatty(STDERR_FILENO) || (!named("DISPLAY") && !named("WAYLAND_DISPLAY"))) return;
+    std::string why;
+    if (const auto* window = OpenModuleTable<WindowModule>(kWindowModule, kWindowEntry, why))
+        if (window->showError(text.c_str())) return;
+    // No window module of this build: SDL's own box, looked up by name as
+    // the loader would (the game itself never links SDL).
+    using Show = int (*)(std::uint32_t, const char*, const char*, void*);
+    void* sdl = ::dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (auto show = sdl != nullptr ? reinterpret_cast<Show>(::dlsym(sdl, "SDL_ShowSimpleMessageBox")) : nullptr)
+        show(0x10, "SORUK", text.c_str(), nullptr);  // SDL_MESSAGEBOX_ERROR
+#endif
+}
+
 std::unique_ptr<Device> WindowDevice(const Options& options, int& status) {
     std::string why;
     const auto* window = OpenModuleTable<WindowModule>(kWindowModule, kWindowEntry, why);
     if (window == nullptr) {
-        std::fprintf(stderr, "soruk: cannot open the window module %s: %s (--headless needs none)\n", kWindowModule,
-                     why.c_str());
+        const std::string text = "cannot open the window module " + std::string(kWindowModule) + ": " + why;
+        std::fprintf(stderr, "soruk: %s (--headless needs none)\n", text.c_str());
+        ShowToPlayer(text);
         status = kExitError;
         return nullptr;
     }
     std::unique_ptr<Device> device(window->open(options.window, options.presentation, why));
     if (!device) {
         std::fprintf(stderr, "soruk: %s\n", why.c_str());
+        ShowToPlayer(why);
         status = kExitError;
     }
     return device;
@@ -84,8 +111,12 @@ void CatchEndingSignals() {
 }  // namespace
 
 std::unique_ptr<Host> Create(int argc, char** argv, int& status, std::string* filesDir, ScoreLookup* lookup) {
-    auto options = ParseOptions(argc, argv, status);
-    if (!options) return nullptr;
+    std::string settingsError;
+    auto options = ParseOptions(argc, argv, status, &settingsError);
+    if (!options) {
+        if (!settingsError.empty()) ShowToPlayer(settingsError);
+        return nullptr;
+    }
     const std::string dir = options->userScores ? ScoreDirectory() : std::string();
     if (lookup != nullptr && (options->scores || !options->watch.empty()) && lookup->replay.empty()) {
         lookup->list = options->scores;

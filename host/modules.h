@@ -14,7 +14,7 @@ namespace host {
 
 // Raised whenever anything a module sees changes: the device, the options it
 // gets, the media sinks and their settings.
-inline constexpr int kModuleInterface = 3;
+inline constexpr int kModuleInterface = 4;
 
 struct ModuleStamp {
     int interface;
@@ -25,6 +25,10 @@ struct WindowModule {
     ModuleStamp stamp;
     // The window, or null with error set (no display, no renderer).
     Device* (*open)(const WindowOptions& options, const Presentation& presentation, std::string& error);
+    // Shows an error that ends the game in a message box, for a player who
+    // started it from a menu and has no terminal to read it in; false if
+    // no box could be shown.
+    bool (*showError)(const char* text);
 };
 inline constexpr const char* kWindowModule = "soruk-sdl.so";
 inline constexpr const char* kWindowEntry = "SorukWindowModule";

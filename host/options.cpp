@@ -94,7 +94,7 @@ void Describe(CLI::App& app, Options& o, Extra& x) {
 
 }  // namespace
 
-std::optional<Options> ParseOptions(int argc, char** argv, int& status) {
+std::optional<Options> ParseOptions(int argc, char** argv, int& status, std::string* settingsError) {
     const char* about =
         "SORUK - an archery arcade game for the VGA.\n"
         "Left/Right move the archer, Space shoots, S turns the sound on and off, Esc quits.";
@@ -123,6 +123,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, int& status) {
         std::string error;
         if (!LoadSettings(path, required, merged, error)) {
             std::fprintf(stderr, "soruk: %s\n", error.c_str());
+            if (settingsError != nullptr) *settingsError = error;
             status = kExitUsage;
             return std::nullopt;
         }

@@ -81,7 +81,8 @@ std::string UserDataDirectory(const char* xdgDataHome, const char* home);
 
 // Parses argv over the settings file (for a window). Returns the options, or
 // nothing with status set when the program must end now (help, version and
-// --write-config: 0; a bad option or settings line: 2, message printed).
-std::optional<Options> ParseOptions(int argc, char** argv, int& status);
+// --write-config: 0; a bad option or settings line: 2, message printed; a
+// bad settings file's message also in settingsError when given).
+std::optional<Options> ParseOptions(int argc, char** argv, int& status, std::string* settingsError = nullptr);
 
 }  // namespace host

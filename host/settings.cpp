@@ -62,6 +62,10 @@ std::string Apply(std::string_view key, std::string_view value, Options& o) {
     if (key == "scale") return number(o.window.scale, 1, 16);
     if (key == "volume") return number(o.presentation.volume, 0, 100);
     if (key == "display") return number(o.window.display, 0, 63);
+    if (key == "pause-unfocused") return flag(o.window.pauseUnfocused);
+    if (key == "mute-unfocused") return flag(o.window.muteUnfocused);
+    if (key == "notes") return flag(o.window.notes);
+    if (key == "remember-window") return flag(o.window.rememberWindow);
     if (key == "dead-zone") return number(o.window.bindings.deadZone, 0, 95);
     if (key == "speaker") {
         if (value == "cone")
@@ -84,7 +88,9 @@ std::string Apply(std::string_view key, std::string_view value, Options& o) {
         const auto input = PadInputByName(key.substr(4));
         if (!input) return "a gamepad has no \"" + std::string(key.substr(4)) + "\"";
         const auto to = BindingByName(value, true);
-        if (!to) return "a button presses a key (a script key name), next or none, not \"" + std::string(value) + "\"";
+        if (!to)
+            return "a button presses a key (a script key name), next, pause or none, not \"" + std::string(value) +
+                   "\"";
         o.window.bindings.pad[static_cast<int>(*input)] = *to;
         return {};
     }
@@ -204,13 +210,20 @@ std::string SettingsText(const Options& o) {
     line(std::string("speaker = ") + (o.presentation.speaker == SpeakerModel::Raw ? "raw" : "cone"),
          "cone: a small speaker's response; raw: the square wave");
     s << "\n# Keys: key.KEY = the key it presses, or none. Every key not named presses\n"
+    line("pause-unfocused = " + yes(o.window.pauseUnfocused), "stand still while another window has the focus");
+    line("mute-unfocused = " + yes(o.window.muteUnfocused), "no sound while another window has the focus");
+    line("notes = " + yes(o.window.notes), "short notes over the picture: shots saved, fast, muted");
+    line("remember-window = " + yes(o.window.rememberWindow),
+         "open where and as large as it was (~/.local/state/soruk)");
          "# itself. Names are those of input scripts (left, right, space, esc, enter,\n"
          "# a-z, 0-9, kp4, kp6, f1-f10, ...). For example: key.z = left\n";
     for (const auto& [from, to] : o.window.bindings.keys)
         line("key." + std::string(KeyName(from)) + " = " + BindingName(to), nullptr);
     s << "\n# Gamepads: pad.INPUT = the key it presses, next (goes on from the intro, the\n"
-         "# briefings and the name entry, as Enter; nothing in play) or none. The stick's\n"
-         "# directions count once it is pushed past the dead zone.\n";
+         "# briefings and the name entry, as Enter; nothing in play), pause or none. The\n"
+         "# stick's directions count once it is pushed past the dead zone. Where the game\n"
+         "# asks for a name, the D-pad picks letters: up and down change the one at the\n"
+         "# cursor, south or right take it, west or left step back, Start ends the name.\n";
     line("dead-zone = " + std::to_string(o.window.bindings.deadZone), "percent of the stick's travel, 0 to 95");
     for (int i = 0; i < kPadInputs; ++i) {
         const auto input = static_cast<PadInput>(i);

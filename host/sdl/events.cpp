@@ -16,6 +16,11 @@ void Events::Pump(bool replaying) {
                 break;
             case SDL_WINDOWEVENT:
                 if (event.window.event == SDL_WINDOWEVENT_CLOSE) quit_ = true;
+                if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) focused_ = true;
+                if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                    focused_ = false;
+                    fast_ = false;  // Tab's release goes to the other window
+                }
                 // Anything that may have spoilt or resized what the window shows.
                 if (event.window.event != SDL_WINDOWEVENT_MOVED && event.window.event != SDL_WINDOWEVENT_ENTER &&
                     event.window.event != SDL_WINDOWEVENT_LEAVE)
@@ -58,6 +63,22 @@ void Events::OnKey(const SDL_KeyboardEvent& key, bool replaying) {
             captureToggled_ = !captureToggled_;
             return;
         }
+        if (code == SDL_SCANCODE_F9) {
+            swallowed_[code] = true;
+            clipWanted_ = true;
+            return;
+        }
+        if (code == SDL_SCANCODE_PAUSE) {
+            swallowed_[code] = true;
+            paused_ = !paused_;
+            return;
+        }
+        // Tab is the game's only where the settings bind it (key.tab = tab).
+        if (code == SDL_SCANCODE_TAB && !bindings_.Names(*PcKey(code))) {
+            swallowed_[code] = true;
+            fast_ = true;
+            return;
+        }
         if ((code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER) && (key.keysym.mod & KMOD_ALT)) {
             swallowed_[code] = true;
             video_.ToggleFullscreen();
@@ -66,6 +87,7 @@ void Events::OnKey(const SDL_KeyboardEvent& key, bool replaying) {
     }
     if (swallowed_[code]) {  // a host key's repeats and release
         if (!down) swallowed_[code] = false;
+        if (!down && code == SDL_SCANCODE_TAB) fast_ = false;
         return;
     }
     if (replaying) return;
@@ -87,9 +109,11 @@ void Events::OnPad(const SDL_Event& event, bool replaying) {
         std::vector<std::uint8_t> ignored;  // plugging in and out still counts
         pads_.Handle(event, ignored);
         pads_.TakeNext();
-        return;
+    } else if (pads_.Handle(event, typed_) > 0) {
+        Stamp(event.common.timestamp);
     }
-    if (pads_.Handle(event, typed_) > 0) Stamp(event.common.timestamp);
+    // Guide pauses a replay too, as the Pause key does.
+    if (pads_.TakePauses() % 2 != 0) paused_ = !paused_;
 }
 
 void Events::Stamp(Uint32 timestamp) {
@@ -103,6 +127,12 @@ bool Events::TakeCaptureToggle() {
     const bool toggled = captureToggled_;
     captureToggled_ = false;
     return toggled;
+}
+
+bool Events::TakeClipRequest() {
+    const bool wanted = clipWanted_;
+    clipWanted_ = false;
+    return wanted;
 }
 
 bool Events::TakeShotRequest() {

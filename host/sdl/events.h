@@ -1,6 +1,7 @@
 // The window's events: closing, the render device's resets, the keys and the
 // gamepads, turned into the PC's scan codes as the bindings say, apart from
-// the host's own keys (Alt+Enter, F12, F10), which never reach the program.
+// the host's own keys (Alt+Enter, F12, F10, Pause, Tab held), which never
+// reach the program.
 #pragma once
 
 #include <SDL.h>
@@ -35,10 +36,22 @@ public:
     void Pump(bool replaying);
 
     bool Quit() const { return quit_; }
+    // The player paused the game (the Pause key, a pad's Guide), until the
+    // next press.
+    bool PausedByPlayer() const { return paused_; }
+    // Tab is held: the game runs as fast as it goes.
+    bool FastHeld() const { return fast_; }
+    // The window has the keyboard's focus (it is taken to have it until SDL
+    // says it lost it: a bare X server may never say it was given it).
+    bool Focused() const { return focused_; }
+    // The game asks for a name: the pad's D-pad picks letters.
+    void SetNameEntry(bool on) { pads_.SetNameEntry(on); }
     // Whether F12 was pressed since the last call.
     bool TakeShotRequest();
     // Whether F10 (start or stop a capture) was pressed since the last call.
     bool TakeCaptureToggle();
+    // Whether F9 (the last half minute as a clip) was pressed since the last call.
+    bool TakeClipRequest();
     // Appends the scan codes typed since the last hand-over, at the start
     // of this retrace.
     void HandOver(std::vector<std::uint8_t>& scanCodes, const Moment& moment);
@@ -56,6 +69,10 @@ private:
     bool quit_ = false;
     bool shotWanted_ = false;
     bool captureToggled_ = false;
+    bool clipWanted_ = false;
+    bool paused_ = false;
+    bool fast_ = false;
+    bool focused_ = true;
     std::array<bool, SDL_NUM_SCANCODES> swallowed_{};  // host keys held down
     std::vector<std::uint8_t> typed_;                  // bytes not yet handed over
 };

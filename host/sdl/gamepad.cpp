@@ -15,6 +15,20 @@ void Emit(KeyCode key, bool down, std::vector<std::uint8_t>& typed) {
     typed.push_back(down ? key.make : static_cast<std::uint8_t>(key.make | 0x80));
 }
 
+// A press and release of the key named as in scripts.
+void Tap(std::string_view name, std::vector<std::uint8_t>& typed) {
+    const auto key = KeyByName(name);
+    if (!key) return;
+    Emit(*key, true, typed);
+    Emit(*key, false, typed);
+}
+
+void TapLetter(char letter, std::vector<std::uint8_t>& typed) {
+    if (letter == ' ') return Tap("space", typed);
+    const char name[2] = {static_cast<char>(letter >= 'A' && letter <= 'Z' ? letter - 'A' + 'a' : letter), 0};
+    Tap(name, typed);
+}
+
 }  // namespace
 
 bool HeldKeys::Set(KeyCode key, bool down, std::vector<std::uint8_t>& typed) {
@@ -60,7 +74,20 @@ int Gamepads::Set(Pad& pad, PadInput input, bool down, std::vector<std::uint8_t>
     bool& held = pad.held[static_cast<int>(input)];
     if (held == down) return 0;
     held = down;
+    bool& naming = pad.naming[static_cast<int>(input)];
+    if (down && naming_ && Name(input, typed)) {
+        naming = true;
+        return 1;
+    }
+    if (!down && naming) {  // its press picked a letter: nothing to let go
+        naming = false;
+        return 0;
+    }
     const Binding& b = bindings_.ForPad(input);
+    if (b.kind == Binding::Kind::Pause) {
+        pauses_ += down ? 1 : 0;
+        return 0;
+    }
     if (b.kind == Binding::Kind::Next) {
         next_ = next_ || down;
         return 0;
@@ -124,6 +151,61 @@ int Gamepads::Handle(const SDL_Event& event, std::vector<std::uint8_t>& typed) {
         default:
             return 0;
     }
+}
+
+void Gamepads::SetNameEntry(bool on) {
+    if (on && !naming_) letter_ = 0, chosen_ = shown_ = false, taken_ = 0;
+    naming_ = on;
+}
+
+bool Gamepads::Name(PadInput input, std::vector<std::uint8_t>& typed) {
+    const int count = static_cast<int>(kNameLetters.size());
+    switch (input) {
+        case PadInput::DpadUp:
+        case PadInput::StickUp:
+        case PadInput::DpadDown:
+        case PadInput::StickDown: {
+            // The first press picks the letter last used; each further one
+            // the next (or the one before), typed in place of the last.
+            if (chosen_) {
+                const int step = input == PadInput::DpadUp || input == PadInput::StickUp ? 1 : count - 1;
+                letter_ = (letter_ + step) % count;
+            }
+            if (shown_) Tap("backspace", typed);
+            chosen_ = true;
+            // The table's last letter ends the name as it is typed: that one
+            // is typed only once it is taken.
+            shown_ = taken_ + 1 < kNameLength;
+            if (shown_) TapLetter(kNameLetters[static_cast<std::size_t>(letter_)], typed);
+            return true;
+        }
+        case PadInput::South:
+        case PadInput::DpadRight:
+        case PadInput::StickRight:
+            if (!shown_) TapLetter(kNameLetters[static_cast<std::size_t>(letter_)], typed);
+            chosen_ = shown_ = false;
+            ++taken_;
+            return true;
+        case PadInput::West:
+        case PadInput::DpadLeft:
+        case PadInput::StickLeft:
+            Tap("backspace", typed);
+            if (!shown_ && taken_ > 0) --taken_;
+            chosen_ = shown_ = false;
+            return true;
+        case PadInput::Start:
+            Tap("enter", typed);
+            chosen_ = shown_ = false;
+            return true;
+        default:
+            return false;
+    }
+}
+
+int Gamepads::TakePauses() {
+    const int pauses = pauses_;
+    pauses_ = 0;
+    return pauses;
 }
 
 bool Gamepads::TakeNext() {

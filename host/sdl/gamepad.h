@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "host/bindings.h"
@@ -43,6 +44,12 @@ public:
 
     // Buttons bound to "next" went down since the last call.
     bool TakeNext();
+    // How many times a button bound to "pause" went down since the last call.
+    int TakePauses();
+
+    // The game asks for a name (or no longer does): while it does, the D-pad
+    // picks the letters (NameEntry below) instead of pressing its keys.
+    void SetNameEntry(bool on);
 
     int Connected() const { return static_cast<int>(pads_.size()); }
 
@@ -51,9 +58,11 @@ private:
         SDL_GameController* controller;
         SDL_JoystickID id;
         std::array<bool, kPadInputs> held{};
+        std::array<bool, kPadInputs> naming{};  // went down to pick a letter
     };
 
     int Set(Pad& pad, PadInput input, bool down, std::vector<std::uint8_t>& typed);
+    bool Name(PadInput input, std::vector<std::uint8_t>& typed);
     int Axis(Pad& pad, int axis, int value, std::vector<std::uint8_t>& typed);
     Pad* Find(SDL_JoystickID id);
 
@@ -62,6 +71,20 @@ private:
     bool started_ = false;
     std::vector<Pad> pads_;
     bool next_ = false;
+    int pauses_ = 0;
+    // The name being entered: the letter at the cursor is typed at once as a
+    // candidate, and replaced through Backspace while up and down go on, so
+    // that the game shows it and a recording holds only ordinary keys.
+    bool naming_ = false;
+    int letter_ = 0;       // into kNameLetters
+    bool chosen_ = false;  // up or down picked the letter at the cursor
+    bool shown_ = false;   // and it is typed there, not yet taken
+    int taken_ = 0;        // letters of the name so far
 };
+
+// The letters a name may hold, in the order up steps through them.
+inline constexpr std::string_view kNameLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 ";
+// The longest name the table keeps; typing its last letter ends it.
+inline constexpr int kNameLength = 13;
 
 }  // namespace host

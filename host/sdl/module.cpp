@@ -1,4 +1,6 @@
 // The window module's one exported symbol, found by name when the game wants a window.
+#include <SDL.h>
+
 #include "host/modules.h"
 #include "host/sdl/window_device.h"
 
@@ -9,7 +11,12 @@ host::Device* OpenWindow(const host::WindowOptions& options, const host::Present
     return host::MakeWindowDevice(options, presentation, error).release();
 }
 
-const host::WindowModule kModule{{host::kModuleInterface, SORUK_VERSION}, OpenWindow};
+// SDL shows a message box without a window and without SDL_Init.
+bool ShowError(const char* text) {
+    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "SORUK", text, nullptr) == 0;
+}
+
+const host::WindowModule kModule{{host::kModuleInterface, SORUK_VERSION}, OpenWindow, ShowError};
 
 }  // namespace
 

@@ -1,7 +1,9 @@
 #include "host/sdl/video.h"
 
 #include <SDL_syswm.h>
+#if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xatom.h>
+#endif
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -10,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "host/media/dac.h"
 #include "host/media/png.h"
@@ -19,7 +22,7 @@ namespace host {
 namespace {
 
 // The renderer draws with GL, and its context is Mesa's CPU rasterizer (as
-// under Xvfb).
+// under Xvfb): a guess about the GPU that proved wrong.
 bool GlInSoftware(SDL_Renderer* renderer) {
     SDL_RendererInfo info{};
     if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name) return false;
@@ -32,6 +35,57 @@ bool GlInSoftware(SDL_Renderer* renderer) {
     for (const char* soft : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
         if (std::strstr(name, soft)) return true;
     return false;
+}
+
+bool Set(const char* variable) {
+    const char* value = SDL_getenv(variable);
+    return value != nullptr && *value != '\0' && SDL_strcmp(value, "0") != 0;
+}
+
+// Whether a GPU would draw, found without making a GL context (which maps
+// tens of megabytes of the GL driver, only to learn that it is the CPU's):
+// an X server offers a direct-rendering extension only with a GPU driver
+// behind it (Xvfb offers none), and Wayland's GL needs a render node.
+bool GpuThere(SDL_Window* window) {
+    if (const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER); asked != nullptr && *asked != '\0')
+        return SDL_strcmp(asked, "software") != 0;
+    if (Set("LIBGL_ALWAYS_SOFTWARE")) return false;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr || SDL_strcmp(driver, "dummy") == 0) return false;
+    if (SDL_strcmp(driver, "wayland") == 0) {
+        for (int node = 128; node < 136; ++node)
+            if (::access(("/dev/dri/renderD" + std::to_string(node)).c_str(), R_OK | W_OK) == 0) return true;
+        return false;
+    }
+    if (SDL_strcmp(driver, "x11") != 0) return true;  // let SDL find out
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return true;
+    for (const char* extension : {"DRI3", "DRI2", "NV-GLX"}) {
+        int opcode = 0, event = 0, error = 0;
+        if (XQueryExtension(info.info.x11.display, extension, &opcode, &event, &error)) return true;
+    }
+#else
+    (void)window;
+#endif
+    return false;
+}
+
+// A place the window may take: its middle on a monitor that is there now.
+bool OnAMonitor(const SDL_Rect& place) {
+    if (place.w < 1 || place.h < 1) return false;
+    const SDL_Point middle{place.x + place.w / 2, place.y + place.h / 2};
+    for (int d = 0; d < SDL_GetNumVideoDisplays(); ++d) {
+        SDL_Rect bounds{};
+        if (SDL_GetDisplayBounds(d, &bounds) == 0 && SDL_PointInRect(&middle, &bounds)) return true;
+    }
+    return false;
+}
+
+// Pixels laid out as the scaler writes them (xRGB in 32 bits).
+bool Argb(Uint32 format) {
+    return format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888;
 }
 
 }  // namespace
@@ -52,7 +106,7 @@ SDL_Rect Letterbox(int width, int height, bool squarePixels) {
     return r;
 }
 
-bool Video::Open(const WindowOptions& options, bool squarePixels, std::string& error) {
+bool Video::Open(const WindowOptions& options, bool squarePixels, const WindowPlace* last, std::string& error) {
     squarePixels_ = squarePixels;
     startFullscreen_ = options.fullscreen;
     int display = options.display;
@@ -62,40 +116,81 @@ bool Video::Open(const WindowOptions& options, bool squarePixels, std::string& e
         display = 0;
     }
     const int scale = options.scale > 0 ? options.scale : 3;
-    const int width = scale * kScreenWidth;
-    const int height = scale * (squarePixels ? kScreenHeight : 240);
-    window_ =
-        SDL_CreateWindow("SORUK", SDL_WINDOWPOS_CENTERED_DISPLAY(display), SDL_WINDOWPOS_CENTERED_DISPLAY(display),
-                         width, height, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    int width = scale * kScreenWidth;
+    int height = scale * (squarePixels ? kScreenHeight : 240);
+    int x = static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(display)), y = x;
+    // The command line wins over what was kept; a place off every monitor
+    // there is now (one unplugged since) is not taken.
+    if (last != nullptr) {
+        if (!options.sizeNamed) {
+            width = std::clamp(last->windowed.w, 64, 16384);
+            height = std::clamp(last->windowed.h, 40, 16384);
+        }
+        if (!options.displayNamed && OnAMonitor(last->windowed)) x = last->windowed.x, y = last->windowed.y;
+        if (!options.fullscreenNamed) startFullscreen_ = last->fullscreen;
+    }
+    windowed_ = {x, y, width, height};
+    window_ = SDL_CreateWindow("SORUK", x, y, width, height,
+                               SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) {
         error = std::string("cannot open a window: ") + SDL_GetError();
         return false;
     }
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
-    if (renderer_ && GlInSoftware(renderer_)) {
-        // GL emulated on the CPU costs many times what SDL's own software
-        // renderer does for a picture that is only copied to the screen.
-        SDL_DestroyRenderer(renderer_);
-        renderer_ = nullptr;
+    if (GpuThere(window_)) {
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+        if (renderer_ && GlInSoftware(renderer_)) {
+            // GL emulated on the CPU costs many times what drawing on the
+            // CPU ourselves does for a picture that is only copied out.
+            SDL_DestroyRenderer(renderer_);
+            renderer_ = nullptr;
+        }
     }
     if (!renderer_) {
         // Straight to the X server's shared memory, not through a GL texture.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    }
-    if (!renderer_) {
-        error = std::string("cannot draw in the window: ") + SDL_GetError();
-        return false;
+        software_ = true;
+        if (!SDL_GetWindowSurface(window_)) {
+            error = std::string("cannot draw in the window: ") + SDL_GetError();
+            return false;
+        }
+        return true;
     }
     SDL_RendererInfo info{};
     if (SDL_GetRendererInfo(renderer_, &info) == 0 && info.max_texture_width > 0)
         maxTexture_ = std::min(info.max_texture_width, info.max_texture_height);
-    software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     if (!MakePictures()) {
         error = std::string("cannot draw in the window: ") + SDL_GetError();
         return false;
     }
     return true;
+}
+
+int Video::XConnection() const {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window_ || !SDL_GetWindowWMInfo(window_, &info) || info.subsystem != SDL_SYSWM_X11) return -1;
+    return ConnectionNumber(info.info.x11.display);
+#else
+    return -1;
+#endif
+}
+
+WindowPlace Video::Place() const {
+    WindowPlace place;
+    place.fullscreen = fullscreen_;
+    place.windowed = windowed_;
+    if (!fullscreen_ && window_) {
+        SDL_GetWindowPosition(window_, &place.windowed.x, &place.windowed.y);
+        SDL_GetWindowSize(window_, &place.windowed.w, &place.windowed.h);
+        // A new window is placed by its frame's corner, a window's position
+        // is its inside's: without the frame it would creep at each start.
+        int top = 0, left = 0;
+        if (SDL_GetWindowBordersSize(window_, &top, &left, nullptr, nullptr) == 0)
+            place.windowed.x -= left, place.windowed.y -= top;
+    }
+    place.display = window_ ? std::max(0, SDL_GetWindowDisplayIndex(window_)) : 0;
+    return place;
 }
 
 void Video::Close() {
@@ -125,6 +220,7 @@ void Video::Mode(int mode) {
 // An X window manager that follows the desktop standard takes fullscreen
 // requests; with none (a bare X server, a kiosk) nobody would.
 bool Video::WindowManaged() const {
+#if defined(SDL_VIDEO_DRIVER_X11)
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(window_, &info) || info.subsystem != SDL_SYSWM_X11) return true;
@@ -140,6 +236,9 @@ bool Video::WindowManaged() const {
                          type == XA_WINDOW && count == 1;
     if (data) XFree(data);
     return managed;
+#else
+    return true;  // a Windows desktop always has its window manager
+#endif
 }
 
 void Video::ToggleFullscreen() {
@@ -167,6 +266,10 @@ void Video::ToggleFullscreen() {
     }
     // Desktop fullscreen keeps the monitor's mode and stays on the monitor
     // the window is on.
+    if (!fullscreen_) {
+        SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+        SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+    }
     if (SDL_SetWindowFullscreen(window_, fullscreen_ ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) == 0)
         fullscreen_ = !fullscreen_;
 }
@@ -187,8 +290,10 @@ void Video::DropTextures() {
             if (t) SDL_DestroyTexture(t);
             t = nullptr;
         }
-    if (whole_) SDL_DestroyTexture(whole_);
-    whole_ = nullptr;
+    for (Drawn& d : overlayTextures_) {
+        if (d.texture) SDL_DestroyTexture(d.texture);
+        d = Drawn{};
+    }
 }
 
 bool Video::Unchanged(const Screen& screen) {
@@ -202,29 +307,89 @@ bool Video::Unchanged(const Screen& screen) {
     return false;
 }
 
-bool Video::RenderInSoftware(const Screen& screen, const std::array<std::uint32_t, 256>& colour) {
-    int width = 0, height = 0;
-    SDL_GetRendererOutputSize(renderer_, &width, &height);
-    const SDL_Rect target = Letterbox(width, height, squarePixels_);
+bool Video::RenderInSoftware(const Screen& screen, const std::array<std::uint32_t, 256>& colour,
+                             const Overlay& overlay) {
+    // Fetched each time: a resize makes the surface anew.
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (!surface) return false;
+    const SDL_Rect target = Letterbox(surface->w, surface->h, squarePixels_);
     if (target.w <= 0 || target.h <= 0) return true;
-    if (!whole_ || wholeW_ != target.w || wholeH_ != target.h) {
-        if (whole_) SDL_DestroyTexture(whole_);
-        whole_ =
-            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, target.w, target.h);
-        if (!whole_) return false;
-        wholeW_ = target.w, wholeH_ = target.h;
-    }
-    void* pixels = nullptr;
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+    const bool direct = Argb(surface->format->format);
+    std::uint32_t* out = nullptr;
     int pitch = 0;
-    if (SDL_LockTexture(whole_, nullptr, &pixels, &pitch) != 0) return false;
-    scaler_.Scale(screen.vram, colour.data(), target.w, target.h, static_cast<std::uint32_t*>(pixels), pitch / 4);
-    SDL_UnlockTexture(whole_);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    return SDL_RenderCopy(renderer_, whole_, nullptr, &target) == 0;
+    if (direct) {
+        pitch = surface->pitch / 4;
+        out = static_cast<std::uint32_t*>(surface->pixels) + static_cast<std::size_t>(target.y) * pitch + target.x;
+        // The letterbox's bars, then the picture between them.
+        auto* all = static_cast<std::uint32_t*>(surface->pixels);
+        for (int row = 0; row < surface->h; ++row) {
+            std::uint32_t* line = all + static_cast<std::size_t>(row) * pitch;
+            if (row < target.y || row >= target.y + target.h) {
+                std::fill(line, line + surface->w, 0xFF000000u);
+            } else {
+                std::fill(line, line + target.x, 0xFF000000u);
+                std::fill(line + target.x + target.w, line + surface->w, 0xFF000000u);
+            }
+        }
+    } else {
+        converted_.resize(static_cast<std::size_t>(target.w) * target.h);
+        out = converted_.data();
+        pitch = target.w;
+    }
+    scaler_.Scale(screen.vram, colour.data(), target.w, target.h, out, pitch);
+    if (!overlay.mark.empty()) {
+        const TextImage mark = RenderText(overlay.mark);
+        const OverlayPlace at = MarkPlace(mark, target.w, target.h);
+        BlendText(mark, at.scale, at.x, at.y, out, pitch, target.w, target.h);
+    }
+    if (!overlay.note.empty()) {
+        const TextImage note = RenderText(overlay.note);
+        const OverlayPlace at = NotePlace(note, target.w, target.h);
+        BlendText(note, at.scale, at.x, at.y, out, pitch, target.w, target.h);
+    }
+    bool ok = true;
+    if (!direct) {
+        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+        auto* to = static_cast<std::uint8_t*>(surface->pixels) + static_cast<std::size_t>(target.y) * surface->pitch +
+                   static_cast<std::size_t>(target.x) * surface->format->BytesPerPixel;
+        ok = SDL_ConvertPixels(target.w, target.h, SDL_PIXELFORMAT_ARGB8888, converted_.data(), target.w * 4,
+                               surface->format->format, to, surface->pitch) == 0;
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    return ok;
 }
 
-bool Video::Render(const Screen& screen) {
+// The overlay on the GPU path: each text a small texture, scaled by whole
+// steps and sampled nearest, so that its dots stay sharp.
+bool Video::DrawOverlay(const Overlay& overlay, const SDL_Rect& target) {
+    bool ok = true;
+    for (int part = 0; part < 2; ++part) {
+        const std::string& text = part == 0 ? overlay.mark : overlay.note;
+        Drawn& d = overlayTextures_[static_cast<std::size_t>(part)];
+        if (text.empty()) continue;
+        if (!d.texture || d.text != text) {
+            if (d.texture) SDL_DestroyTexture(d.texture);
+            d.text = text;
+            d.image = RenderText(text);
+            d.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, d.image.width,
+                                          d.image.height);
+            if (!d.texture) return false;
+            SDL_SetTextureBlendMode(d.texture, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureScaleMode(d.texture, SDL_ScaleModeNearest);
+            SDL_UpdateTexture(d.texture, nullptr, d.image.pixels.data(), d.image.width * 4);
+        }
+        const OverlayPlace at =
+            part == 0 ? MarkPlace(d.image, target.w, target.h) : NotePlace(d.image, target.w, target.h);
+        const SDL_Rect to{target.x + at.x, target.y + at.y, d.image.width * at.scale, d.image.height * at.scale};
+        ok = SDL_RenderCopy(renderer_, d.texture, nullptr, &to) == 0 && ok;
+    }
+    return ok;
+}
+
+bool Video::Render(const Screen& screen, const Overlay& overlay) {
+    const auto colour = DacArgb(screen.dac);
+    if (software_) return RenderInSoftware(screen, colour, overlay);
     if (texturesLost_) {
         DropTextures();
         if (!MakePictures()) return false;
@@ -233,8 +398,6 @@ bool Video::Render(const Screen& screen) {
     turn_ ^= 1;
     SDL_Texture* picture = picture_[turn_];
     SDL_Texture*& scaled = scaled_[turn_];
-    const auto colour = DacArgb(screen.dac);
-    if (software_) return RenderInSoftware(screen, colour);
     void* pixels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(picture, nullptr, &pixels, &pitch) != 0) return false;
@@ -277,11 +440,15 @@ bool Video::Render(const Screen& screen) {
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     ok = SDL_RenderCopy(renderer_, last, nullptr, &target) == 0 && ok;
+    if (!overlay.Empty()) ok = DrawOverlay(overlay, target) && ok;
     return ok;
 }
 
 void Video::Present() {
-    SDL_RenderPresent(renderer_);
+    if (software_)
+        SDL_UpdateWindowSurface(window_);
+    else
+        SDL_RenderPresent(renderer_);
 }
 
 }  // namespace host

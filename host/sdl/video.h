@@ -11,6 +11,7 @@
 
 #include "host/host.h"
 #include "host/options.h"
+#include "host/sdl/overlay.h"
 #include "host/sdl/sharp_scale.h"
 
 namespace host {
@@ -19,6 +20,13 @@ namespace host {
 // goes in an output of width x height pixels: as large as fits, centred.
 SDL_Rect Letterbox(int width, int height, bool squarePixels);
 
+// Where and how the window was when the game last ended.
+struct WindowPlace {
+    SDL_Rect windowed{};  // the window's place and size out of fullscreen
+    int display = 0;
+    bool fullscreen = false;
+};
+
 class Video {
 public:
     Video() = default;
@@ -26,9 +34,10 @@ public:
     Video& operator=(const Video&) = delete;
     ~Video() { Close(); }
 
-    // Opens the hidden window and its renderer (SDL's video must be on);
-    // false with the reason in error.
-    bool Open(const WindowOptions& options, bool squarePixels, std::string& error);
+    // Opens the hidden window and its renderer (SDL's video must be on), at
+    // the place it had last time where the options name none; false with the
+    // reason in error.
+    bool Open(const WindowOptions& options, bool squarePixels, const WindowPlace* last, std::string& error);
     void Close();
 
     // Mode 13h shows the window; text mode hides it for the terminal.
@@ -43,14 +52,24 @@ public:
     // The picture and DAC are what the window shows already: no need to
     // draw or present them again. Otherwise takes them as the new picture.
     bool Unchanged(const Screen& screen);
-    // Draws the picture, ready to present; false if drawing failed.
-    bool Render(const Screen& screen);
+    // Draws the picture with the overlay on top, ready to present; false if
+    // drawing failed.
+    bool Render(const Screen& screen, const Overlay& overlay);
     void Present();
+
+    // Drawn by the CPU into the window's own surface (no renderer at all).
+    bool Software() const { return software_; }
+    SDL_Window* Window() const { return window_; }
+    // The X server's connection, or -1 (another display).
+    int XConnection() const;
+    // The window's place now, to be kept for the next start.
+    WindowPlace Place() const;
 
 private:
     bool MakePictures();
     void DropTextures();
-    bool RenderInSoftware(const Screen& screen, const std::array<std::uint32_t, 256>& colour);
+    bool RenderInSoftware(const Screen& screen, const std::array<std::uint32_t, 256>& colour, const Overlay& overlay);
+    bool DrawOverlay(const Overlay& overlay, const SDL_Rect& target);
     bool WindowManaged() const;
 
     bool squarePixels_ = false;
@@ -67,16 +86,23 @@ private:
     bool texturesLost_ = false;
     bool visible_ = false;
     bool fullscreen_ = false;
-    // In software, the picture is scaled once on the CPU instead of twice by SDL.
+    // In software, the picture is scaled once on the CPU straight into the
+    // window's surface, instead of into a texture that SDL copies again.
     bool software_ = false;
     SharpScaler scaler_;
-    SDL_Texture* whole_ = nullptr;  // the scaled picture, in software
-    int wholeW_ = 0, wholeH_ = 0;
-    std::vector<std::uint8_t> shown_;  // the picture and DAC last drawn
+    std::vector<std::uint32_t> converted_;  // for a surface of another format
+    // The overlay's texture on the GPU path, made when its text changes.
+    struct Drawn {
+        std::string text;
+        TextImage image;
+        SDL_Texture* texture = nullptr;
+    };
+    std::array<Drawn, 2> overlayTextures_{};  // the mark and the note
+    std::vector<std::uint8_t> shown_;         // the picture and DAC last drawn
     bool redraw_ = true;
     // Fullscreen done by hand where no window manager would grant it.
     bool byHand_ = false;
-    SDL_Rect windowed_{};
+    SDL_Rect windowed_{};  // where the window was before fullscreen
 };
 
 }  // namespace host

@@ -39,6 +39,8 @@ protected:
         home_ = fs::current_path();
         dir_ = soruk_test::TempDir();
         fs::current_path(dir_);  // screenshots land in the current directory
+        // The window's place is kept per test, never in the tester's home.
+        ::setenv("XDG_STATE_HOME", soruk_test::TempDir().c_str(), 1);
         for (int i = 0; i < 64000; ++i) vram_[i] = static_cast<std::uint8_t>((i % 320) / 40 + 1);
         for (int i = 0; i < 256; ++i) {
             dac_[i * 3] = static_cast<std::uint8_t>(i * 7 & 63);
@@ -107,6 +109,7 @@ TEST_F(WindowTest, WindowIsTitledSizedAndShownOnlyInGraphicsMode) {
         bool square;
         int width, height;
     } cases[] = {{0, false, 960, 720}, {2, false, 640, 480}, {2, true, 640, 400}, {1, true, 320, 200}};
+    options_.window.rememberWindow = false;  // each case as its options say
     for (const Case& c : cases) {
         options_.window.scale = c.scale;
         options_.presentation.squarePixels = c.square;
@@ -367,7 +370,7 @@ TEST_F(WindowTest, APictureAlreadyShownIsNotDrawnAgain) {
     EXPECT_NE(err.find("4 frames presented, 4 unchanged frames not drawn again"), std::string::npos) << err;
 }
 
-// The picture in the window, read back from the software renderer.
+// The picture in the window, read back from its surface.
 class WindowPicture : public WindowTest {
 protected:
     std::vector<std::uint32_t> ShowAt(int width, int height) {
@@ -376,13 +379,16 @@ protected:
         SDL_PumpEvents();
         Retrace(1);  // takes the resize
         host_->Show(Screen());
-        SDL_Renderer* r = SDL_GetRenderer(w);
-        int ow = 0, oh = 0;
-        SDL_GetRendererOutputSize(r, &ow, &oh);
-        EXPECT_EQ(ow, width);
-        EXPECT_EQ(oh, height);
         std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
-        EXPECT_EQ(SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), width * 4), 0)
+        // Drawn in software: straight into the window's surface.
+        SDL_Surface* s = SDL_GetWindowSurface(w);
+        EXPECT_FALSE(SDL_GetRenderer(w)) << "a renderer beside the window's surface";
+        if (!s) return pixels;
+        EXPECT_EQ(s->w, width);
+        EXPECT_EQ(s->h, height);
+        EXPECT_EQ(SDL_ConvertPixels(width, height, s->format->format, s->pixels, s->pitch, SDL_PIXELFORMAT_ARGB8888,
+                                    pixels.data(), width * 4),
+                  0)
             << SDL_GetError();
         return pixels;
     }

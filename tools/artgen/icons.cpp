@@ -1,6 +1,8 @@
 // soruk_icons DIR [SIZE...]: the desktop icon in the hicolor sizes (or in
 // the sizes named, such as the web app's 192 and 512), painted from the
 // game's own target and arrow and written as DIR/NxN/apps/soruk.png.
+// soruk_icons --header FILE SIZE: the same picture as a C++ header of ARGB
+// pixels, built into the window module for the window's own icon.
 //
 // Every size shows the sprites' pixels by nearest neighbour, so the icon stays
 // as sharp as the game's screen.
@@ -77,9 +79,41 @@ bool WritePng(const std::string& path, const art::Canvas& c, const std::vector<s
     return std::fclose(file) == 0;
 }
 
+// kIconSize and kIconPixels (ARGB, colour 0 transparent), written whole.
+bool WriteHeader(const std::string& path, const art::Canvas& c, const std::vector<std::uint8_t>& levels) {
+    const std::string temporary = path + ".tmp";
+    std::FILE* file = std::fopen(temporary.c_str(), "w");
+    if (file == nullptr) return false;
+    std::fprintf(file,
+                 "// Painted by tools/artgen/icons.cpp at build time: the window's icon.\n"
+                 "#pragma once\n#include <cstdint>\n"
+                 "inline constexpr int kIconSize = %d;\n"
+                 "inline constexpr std::uint32_t kIconPixels[] = {",
+                 c.Width());
+    for (int i = 0; i < c.Width() * c.Height(); ++i) {
+        const int index = c.Pixels()[static_cast<std::size_t>(i)];
+        const unsigned argb = index == 0 ? 0u
+                                         : 0xFF000000u | unsigned(levels[3 * index]) << 16 |
+                                               unsigned(levels[3 * index + 1]) << 8 | unsigned(levels[3 * index + 2]);
+        std::fprintf(file, "%s0x%08X,", i % 8 == 0 ? "\n    " : " ", argb);
+    }
+    std::fprintf(file, "\n};\n");
+    if (std::fclose(file) != 0) return false;
+    return std::rename(temporary.c_str(), path.c_str()) == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "--header") {
+        const int size = std::atoi(argv[3]);
+        if (size < 16 || size > 256 ||
+            !WriteHeader(argv[2], IconPicture(size), art::ToFileLevels(art::GamePalette()))) {
+            std::fprintf(stderr, "soruk_icons: cannot write %s\n", argv[2]);
+            return 1;
+        }
+        return 0;
+    }
     std::vector<int> sizes = {16, 22, 24, 32, 48, 64, 128, 256};
     bool usage = argc < 2;
     if (argc > 2) sizes.clear();
