@@ -1,40 +1,55 @@
-// The page around the game: the canvas and its scaling, the keys, the sound,
-// the score file in IndexedDB, replays and traces. The game calls the Soruk
-// object from its host (web_host.cpp) and never the other way round while it
-// runs, so nothing here re-enters the game while it waits.
+// The page around the game: the canvas, the keys, touch and gamepads, the
+// sound, the score file in IndexedDB, the remembered settings, replays and
+// traces. The game calls the Soruk object from its device (web_device.cpp)
+// and never the other way round while it runs, so nothing here re-enters the
+// game while it waits.
 var Soruk = (function () {
   'use strict';
   const W = 320, H = 200;
   const DIR = '/soruk';              // the game's current directory
   const SCORES = 'SORUK.SCR';
+  const SCORE_PATH = DIR + '/' + SCORES;
+  const RECORD_BYTES = 242, LEVELS = 5;
   const params = new URLSearchParams(location.search);
   const flag = (name) => params.get(name) === '1' || params.get(name) === 'true';
   const input = params.get('input');
+
+  // The player's settings, kept in this browser; an option in the address
+  // wins for this visit and is not kept.
+  const SETTINGS = 'soruk.settings';
+  let settings = {};
+  try {
+    settings = JSON.parse(localStorage.getItem(SETTINGS) || '{}') || {};
+  } catch (e) {
+    settings = {};
+  }
+  function remember(name, value) {
+    settings[name] = value;
+    try {
+      localStorage.setItem(SETTINGS, JSON.stringify(settings));
+    } catch (e) { /* a browser that keeps nothing: the setting lasts this visit */ }
+  }
+  const setting = (name, fallback) => (typeof settings[name] === typeof fallback ? settings[name] : fallback);
   const options = {
     fast: input !== null && flag('fast'),
     hold: input !== null && flag('hold'),
     input: input !== null,
-    raw: params.get('speaker') === 'raw',
+    raw: params.has('speaker') ? params.get('speaker') === 'raw' : setting('speaker', 'cone') === 'raw',
     trace: flag('trace'),
-    square: flag('square'),
-    mute: flag('mute'),
+    square: params.has('square') ? flag('square') : setting('square', false),
+    mute: params.has('mute') ? flag('mute') : setting('mute', false),
   };
-  const asked = parseInt(params.get('volume'), 10);  // 0 to 100; anything else: full
-  let volume = Number.isFinite(asked) ? Math.max(0, Math.min(100, asked)) : 100;
+  const asked = parseInt(params.get('volume'), 10);  // 0 to 100; anything else: the kept one, or full
+  const keptVolume = Math.max(0, Math.min(100, setting('volume', 100)));
+  let volume = Number.isFinite(asked) ? Math.max(0, Math.min(100, asked)) : keptVolume;
 
   const $ = (id) => document.getElementById(id);
   const stage = $('stage'), canvas = $('screen'), text = $('text');
-  const context = canvas.getContext('2d');
-  // The picture as it left video memory, then scaled up by whole factors
-  // without smoothing; the visible canvas gets it smoothly from there.
-  const source = document.createElement('canvas');
-  source.width = W;
-  source.height = H;
-  const sourceContext = source.getContext('2d');
-  const picture = sourceContext.createImageData(W, H);
-  const sharp = document.createElement('canvas');
-  const sharpContext = sharp.getContext('2d');
-  let shown = false;     // a picture is on the canvas
+  // One canvas of the picture's own 320 x 200, scaled by the compositor.
+  canvas.width = W;
+  canvas.height = H;
+  const context = canvas.getContext('2d', { alpha: false });
+  const picture = context.createImageData(W, H);
   let graphics = false;  // the game is in mode 13h
   let ended = false;
 
@@ -55,41 +70,35 @@ var Soruk = (function () {
     if (width <= 0 || height <= 0) return;
     if (width > height * aspect) width = Math.round(height * aspect);
     else height = Math.round(width / aspect);
-    if (canvas.width !== width || canvas.height !== height) {
-      canvas.width = width;
-      canvas.height = height;
-    }
     // Whole device pixels from the stage's corner: a canvas at a fraction of
-    // a pixel would be resampled once more by the compositor.
+    // a pixel would be resampled once more.
     canvas.style.width = width / ratio + 'px';
     canvas.style.height = height / ratio + 'px';
     canvas.style.left = Math.floor((box.width * ratio - width) / 2) / ratio + 'px';
     canvas.style.top = Math.floor((box.height * ratio - height) / 2) / ratio + 'px';
-    // Whole factors at or just above the target: the smooth pass only
-    // shrinks a little and every pixel keeps its edges.
-    const fx = Math.max(1, Math.ceil(width / W)), fy = Math.max(1, Math.ceil(height / H));
-    if (sharp.width !== fx * W || sharp.height !== fy * H) {
-      sharp.width = fx * W;
-      sharp.height = fy * H;
-    }
-    if (shown) draw();
+    // Portrait: the touch controls go below the picture rather than over it.
+    const below = (box.height * ratio - height) / 2 / ratio;
+    stage.classList.toggle('roomy', below >= 120);
   }
 
-  function draw() {
-    sharpContext.imageSmoothingEnabled = false;
-    sharpContext.drawImage(source, 0, 0, sharp.width, sharp.height);
-    context.imageSmoothingEnabled = true;
-    context.imageSmoothingQuality = 'high';
-    context.drawImage(sharp, 0, 0, canvas.width, canvas.height);
-  }
-
+  // The device hands over only pictures that changed; the newest is drawn
+  // once, at the display's next refresh.
+  let pending = 0, scheduled = false;
   function present(pointer) {
-    if (window.sorukFirstPictureAt === undefined) window.sorukFirstPictureAt = performance.now();
+    pending = pointer;
+    if (!scheduled) {
+      scheduled = true;
+      requestAnimationFrame(draw);
+    }
+  }
+  function draw() {
+    scheduled = false;
+    if (!pending) return;
+    picture.data.set(HEAPU8.subarray(pending, pending + W * H * 4));
+    pending = 0;
+    context.putImageData(picture, 0, 0);
     window.sorukPresents++;
-    picture.data.set(HEAPU8.subarray(pointer, pointer + W * H * 4));
-    sourceContext.putImageData(picture, 0, 0);
-    shown = true;
-    draw();
+    if (window.sorukFirstPictureAt === undefined) window.sorukFirstPictureAt = performance.now();
     showPanels();
   }
 
@@ -129,14 +138,50 @@ var Soruk = (function () {
   const BROWSER_KEYS = new Set(['F5', 'F11', 'F12']);
 
   let typed = [];
-  const held = new Set();
   const swallowed = new Set();  // the page's own keys, down: their repeats and release stay here
+  let next = false;  // a tap or a pad's button: goes on where the game waits for a key
 
   function send(code, down) {
     const key = KEYS[code];
     if (key === undefined || options.fast || ended) return;
     if (key & 0x100) typed.push(0xE0);
     typed.push(down ? key & 0xFF : (key & 0xFF) | 0x80);
+  }
+  const tapKey = (code) => { send(code, true); send(code, false); };
+
+  // Who holds each PC key: the keyboard, a finger, a pad. The key goes down
+  // with the first and up with the last, as one key on the PC.
+  const holders = new Map();
+  function hold(code, source, down) {
+    let by = holders.get(code);
+    if (!by) holders.set(code, (by = new Set()));
+    if (down === by.has(source)) return;
+    if (down) by.add(source);
+    else by.delete(source);
+    if (by.size === (down ? 1 : 0)) send(code, down);
+  }
+  const heldBy = (code, source) => holders.has(code) && holders.get(code).has(source);
+  function releaseFrom(source) {
+    holders.forEach((by, code) => { if (by.has(source)) hold(code, source, false); });
+  }
+
+  // The window's own keys, never the game's: Pause holds the game still, Tab
+  // held runs it as fast as it goes.
+  let paused = false, rushing = false;
+  function showHolds() {
+    if (!note.timer) $('note').textContent = paused ? 'Paused' : rushing ? 'Fast' : '';
+    $('pause').textContent = paused ? 'Go on' : 'Pause';
+    $('pause').setAttribute('aria-pressed', String(paused));
+  }
+  function setPaused(p) {
+    if (options.fast || ended) return;
+    paused = p;
+    showHolds();
+  }
+  function setRushing(r) {
+    if (options.fast || ended || rushing === r) return;
+    rushing = r;
+    showHolds();
   }
 
   function onKey(event) {
@@ -153,6 +198,13 @@ var Soruk = (function () {
       if (!down) swallowed.delete(code);
       return;
     }
+    if (code === 'Pause' || code === 'Tab') {
+      event.preventDefault();
+      if (down && !started) start();
+      if (code === 'Pause' && down && !event.repeat) setPaused(!paused);
+      if (code === 'Tab') setRushing(down);
+      return;
+    }
     if (down && !started) {
       // The first key starts the sound (a key press lets a page play) and
       // takes the invitation away; the game does not see it.
@@ -163,19 +215,24 @@ var Soruk = (function () {
       }
       return;
     }
-    if (!(code in KEYS)) return;
+    if (!(code in KEYS)) return;  // an on-screen keyboard's keys come as text (see the name field)
     // The page never scrolls or moves focus on a game key; the browser keeps
     // its shortcuts with Ctrl and its few keys of its own.
     if (!event.ctrlKey && !event.metaKey && !BROWSER_KEYS.has(code)) event.preventDefault();
-    if (down) held.add(code);
-    else if (!held.delete(code)) return;  // a release with no press on this page
-    send(code, down);  // typematic repeats are makes again, as on the PC
+    if (down) fadeControls();
+    if (down && event.repeat) {
+      if (heldBy(code, 'key')) send(code, true);  // typematic repeats are makes again, as on the PC
+      return;
+    }
+    if (!down && !heldBy(code, 'key')) return;  // a release with no press on this page
+    hold(code, 'key', down);
+    if (down && code === 'Enter' && document.activeElement === nameField) nameDone();
   }
 
   // A key held while the page loses the keyboard would never come up.
   function releaseAll() {
-    for (const code of held) send(code, false);
-    held.clear();
+    releaseFrom('key');
+    setRushing(false);
   }
 
   function takeKeys(pointer, room) {
@@ -184,10 +241,154 @@ var Soruk = (function () {
     typed = typed.slice(n);
     return n;
   }
+  function takeNext() {
+    const n = next;
+    next = false;
+    return n;
+  }
 
   window.addEventListener('keydown', onKey, true);
   window.addEventListener('keyup', onKey, true);
   window.addEventListener('blur', releaseAll);
+
+  // ---- touch: buttons over the picture, a tap on it goes on, the system's
+  // keyboard for the name
+
+  const pad = $('pad'), nameForm = $('name-form'), nameField = $('name');
+  const coarse = () => window.matchMedia && window.matchMedia('(pointer: coarse)').matches;
+  let touching = false;  // the last input was a touch: the controls show
+  function showControls() {
+    pad.hidden = !(touching && started && graphics && !ended && !nameEntry());
+    pad.classList.remove('faded');
+    showNameField();
+  }
+  function fadeControls() {
+    if (touching) pad.classList.add('faded');
+  }
+  const fingers = new Map();  // pointer id -> the PC key its button holds
+  const BUTTONS = { left: 'ArrowLeft', right: 'ArrowRight', shoot: 'Space' };
+  for (const id of Object.keys(BUTTONS)) {
+    const b = $(id), code = BUTTONS[id];
+    b.addEventListener('pointerdown', (event) => {
+      event.preventDefault();
+      event.stopPropagation();
+      if (!started) start();
+      fingers.set(event.pointerId, code);
+      hold(code, 'finger' + event.pointerId, true);
+    });
+    const lift = (event) => {
+      if (fingers.get(event.pointerId) !== code) return;
+      fingers.delete(event.pointerId);
+      hold(code, 'finger' + event.pointerId, false);
+    };
+    for (const type of ['pointerup', 'pointercancel', 'lostpointercapture']) b.addEventListener(type, lift);
+    b.addEventListener('contextmenu', (event) => event.preventDefault());
+  }
+
+  function onStagePointer(event) {
+    if (event.pointerType === 'touch' && !touching) {
+      touching = true;
+      showControls();
+    } else if (event.pointerType === 'touch') {
+      pad.classList.remove('faded');
+    }
+    if (ended || event.target.closest('button, form')) return;
+    if (!started) {
+      start();  // the first tap starts the sound; the game does not see it
+      return;
+    }
+    if (!nameEntry()) next = true;
+  }
+  // In the name entry a tap on the picture opens the system's keyboard: the
+  // focus moves in the tap itself, after the canvas has taken it.
+  stage.addEventListener('click', (event) => {
+    if (nameEntry() && !event.target.closest('button, form')) nameField.focus();
+  });
+
+  // The name entry: the game waits for a key with its score file open.
+  let scoreStreams = 0, waiting = false;
+  const nameEntry = () => waiting && scoreStreams > 0;
+  function showNameField() {
+    const show = touching && nameEntry() && !ended;
+    if (nameForm.hidden === !show) return;
+    nameForm.hidden = !show;
+    if (!show) {
+      nameField.value = '';
+      typedName = '';
+      if (document.activeElement === nameField) nameField.blur();
+    }
+  }
+  // What the system's keyboard typed, as the PC's keys: the field's text
+  // against what it held before.
+  let typedName = '';
+  const CHAR_KEYS = (ch) => (/^[A-Z]$/.test(ch) ? 'Key' + ch : /^[0-9]$/.test(ch) ? 'Digit' + ch
+                                                                             : ch === ' ' ? 'Space' : null);
+  nameField.addEventListener('input', () => {
+    const now = nameField.value.toUpperCase();
+    let same = 0;
+    while (same < typedName.length && same < now.length && typedName[same] === now[same]) ++same;
+    for (let i = typedName.length; i > same; --i) tapKey('Backspace');
+    for (const ch of now.slice(same)) {
+      const code = CHAR_KEYS(ch);
+      if (code) tapKey(code);
+    }
+    typedName = now;
+  });
+  function nameDone() {
+    nameField.blur();
+    nameField.value = '';
+    typedName = '';
+  }
+  nameForm.addEventListener('submit', (event) => {
+    event.preventDefault();
+    tapKey('Enter');
+    nameDone();
+  });
+
+  // ---- gamepads: the standard mapping, read once a retrace by the device
+
+  const DEAD_ZONE = 0.25;  // of the stick's travel
+  // Button numbers of the standard mapping, and the stick's four directions after them.
+  const PAD_KEYS = { 0: 'Space', 8: 'Escape', 9: 'Enter', 12: 'ArrowUp', 13: 'ArrowDown', 14: 'ArrowLeft',
+                     15: 'ArrowRight', 100: 'ArrowLeft', 101: 'ArrowRight', 102: 'ArrowUp', 103: 'ArrowDown' };
+  const padsHeld = new Map();  // pad index -> the set of its inputs held
+  function pads() {
+    let list = [];
+    try {
+      list = navigator.getGamepads ? navigator.getGamepads() || [] : [];
+    } catch (e) {
+      return;  // a frame without the gamepad permission: no pads
+    }
+    const seen = new Set();
+    for (const gamepad of list) {
+      if (!gamepad || gamepad.connected === false || gamepad.mapping !== 'standard') continue;
+      seen.add(gamepad.index);
+      const now = new Set();
+      gamepad.buttons.forEach((b, i) => { if (typeof b === 'object' ? b.pressed : b > 0.5) now.add(i); });
+      const x = gamepad.axes[0] || 0, y = gamepad.axes[1] || 0;
+      if (x < -DEAD_ZONE) now.add(100);
+      if (x > DEAD_ZONE) now.add(101);
+      if (y < -DEAD_ZONE) now.add(102);
+      if (y > DEAD_ZONE) now.add(103);
+      padInputs(gamepad.index, now);
+    }
+    for (const index of [...padsHeld.keys()]) if (!seen.has(index)) padInputs(index, new Set());
+  }
+  function padInputs(index, now) {
+    const before = padsHeld.get(index) || new Set();
+    const source = 'pad' + index;
+    let used = false;
+    for (const i of now) {
+      if (before.has(i)) continue;
+      used = true;
+      if (i in PAD_KEYS) hold(PAD_KEYS[i], source, true);
+      else next = true;
+    }
+    for (const i of before) if (!now.has(i) && i in PAD_KEYS) hold(PAD_KEYS[i], source, false);
+    if (now.size) padsHeld.set(index, now);
+    else padsHeld.delete(index);
+    if (used) fadeControls();
+  }
 
   // ---- sound: the game renders the speaker; the page queues it back to back
 
@@ -199,7 +400,8 @@ var Soruk = (function () {
     if (started) return;
     started = true;
     $('start').hidden = true;
-    if (!options.mute && !options.fast) {
+    showControls();
+    if (!options.fast) {
       const Context = window.AudioContext || window.webkitAudioContext;
       if (Context) {
         audio = new Context({ latencyHint: 'interactive' });
@@ -276,18 +478,125 @@ var Soruk = (function () {
   }
   function scoreBytes() {
     try {
-      return FS.readFile(DIR + '/' + SCORES);
+      return FS.readFile(SCORE_PATH);
     } catch (e) {
       return null;
     }
   }
+  const sameBytes = (a, b) => a && b && a.length === b.length && a.every((v, i) => v === b[i]);
+
+  // Two tabs may finish a game at once. Each re-reads the table as it writes
+  // its entry, as the native game does; before a key that may end a name
+  // entry, the device asks for the score file every tab last stored, and the
+  // lock is kept until this tab's write of it is stored too.
+  let lock = null;         // releases the lock this tab holds
+  let locking = false, current = false, storing = 0, refreshing = false;
+  function withLock(work) {
+    if (navigator.locks && navigator.locks.request) {
+      return navigator.locks.request('soruk-scores', () => new Promise((release) => work(release)))
+        .catch(() => work(() => {}));
+    }
+    return work(() => {});
+  }
+  function lockScores() {
+    if (!database) return false;
+    if (lock || locking) return true;  // held since the last read: no tab wrote meanwhile
+    locking = true;
+    current = false;
+    withLock((release) => {
+      lock = release;
+      stored(SCORES).then((bytes) => {
+        // Written while the game waits for a key: it runs only after this.
+        if (bytes && !sameBytes(bytes, scoreBytes())) {
+          refreshing = true;  // the copy of what is stored is not stored again
+          FS.writeFile(SCORE_PATH, bytes);
+          refreshing = false;
+        }
+        locking = false;
+        current = true;
+      });
+    });
+    return true;
+  }
+  function unlockScores() {
+    if (!lock || locking || storing > 0) return;
+    const release = lock;
+    lock = null;
+    current = false;
+    release();
+  }
+
+  let persistAsked = false;
   function saveScores() {
     const bytes = scoreBytes();
     if (!bytes) return;
+    ++storing;
     store(SCORES, bytes).then((ok) => {
-      if (ok) window.sorukScoreSaves++;
-      else note('This browser keeps no files for the page: download the scores to keep them.');
+      --storing;
+      unlockScores();  // written and stored: the other tabs may read it now
+      if (ok) {
+        window.sorukScoreSaves++;
+        // Scores are worth keeping: ask the browser not to clear them under pressure.
+        if (!persistAsked && navigator.storage && navigator.storage.persist) {
+          persistAsked = true;
+          navigator.storage.persist().then((p) => { window.sorukPersisted = p; }, () => {});
+        }
+      } else {
+        note('This browser keeps no files for the page: download the scores to keep them.');
+      }
     });
+  }
+
+  // What is wrong with a score file, as the game writes them: whole tables of
+  // 242 bytes, each of a level 1 to 5 once, ten scores from the highest down,
+  // names of up to 13 letters, digits and spaces. Empty when it is good.
+  function scoreFileFault(bytes) {
+    if (bytes.length === 0) return 'the file is empty';
+    if (bytes.length % RECORD_BYTES !== 0 || bytes.length > LEVELS * RECORD_BYTES)
+      return `${bytes.length} bytes is not one to five tables of ${RECORD_BYTES} bytes`;
+    const levels = new Set();
+    const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+    for (let at = 0; at < bytes.length; at += RECORD_BYTES) {
+      const table = at / RECORD_BYTES + 1;
+      const level = view.getUint16(at, true);
+      if (level < 1 || level > LEVELS) return `table ${table} is for level ${level}, not 1 to ${LEVELS}`;
+      if (levels.has(level)) return `level ${level} has two tables`;
+      levels.add(level);
+      let last = Infinity;
+      for (let i = 0; i < 10; ++i) {
+        const name = bytes.subarray(at + 2 + 20 * i, at + 22 + 20 * i);
+        const end = name.indexOf(0);
+        if (end < 0 || end > 13) return `level ${level}, entry ${i + 1}: the name is longer than 13 characters`;
+        for (const c of name.subarray(0, end))
+          if (!((c >= 65 && c <= 90) || (c >= 48 && c <= 57) || c === 32))
+            return `level ${level}, entry ${i + 1}: the name holds a character the game never writes`;
+        const score = view.getInt32(at + 202 + 4 * i, true);
+        if (score < 0 || score > last) return `level ${level}, entry ${i + 1}: the scores are not in order`;
+        last = score;
+      }
+    }
+    return '';
+  }
+  function hasEntries(bytes) {
+    if (!bytes) return false;
+    for (let at = 0; at + RECORD_BYTES <= bytes.length; at += RECORD_BYTES)
+      for (let i = 0; i < 200; ++i) if (bytes[at + 2 + i] !== 0 || (i < 40 && bytes[at + 202 + i] !== 0)) return true;
+    return false;
+  }
+  async function loadScores(file) {
+    if (!database) return note('This browser keeps no files for the page.');
+    const bytes = file.size > LEVELS * RECORD_BYTES ? null : new Uint8Array(await file.arrayBuffer());
+    const fault = bytes ? scoreFileFault(bytes) : 'it is too long';
+    if (fault) return note(`${file.name} is not a score file: ${fault}. The scores are kept as they were.`, true);
+    const kept = (await stored(SCORES)) || scoreBytes();
+    if (hasEntries(kept) && !window.confirm(`Replace the scores kept here with those of ${file.name}?`)) return;
+    let ok = false;
+    await withLock(async (release) => {
+      ok = await store(SCORES, bytes);
+      release();
+    });
+    if (ok) location.reload();  // the game reads its tables as it starts
+    else note('The scores could not be kept.', true);
   }
 
   // ---- files
@@ -302,10 +611,14 @@ var Soruk = (function () {
     setTimeout(() => URL.revokeObjectURL(link.href), 10000);
   }
 
-  function note(message) {
+  // A passing message; the holds (Paused, Fast) show when there is none.
+  function note(message, long = false) {
     $('note').textContent = message;
     clearTimeout(note.timer);
-    note.timer = setTimeout(() => { $('note').textContent = ''; }, 4000);
+    note.timer = setTimeout(() => {
+      note.timer = 0;
+      showHolds();
+    }, long ? 10000 : 4000);
   }
 
   let wantRecording = false;
@@ -329,29 +642,47 @@ var Soruk = (function () {
     });
   }
   button('start', start);
-  stage.addEventListener('pointerdown', () => { if (!ended) start(); });
+  stage.addEventListener('pointerdown', onStagePointer);
   button('fullscreen', toggleFullscreen);
-  button('mute', () => {
-    muted = !muted;
+  button('pause', () => setPaused(!paused));
+  function showMute() {
     $('mute').textContent = muted ? 'Sound off' : 'Sound on';
     $('mute').setAttribute('aria-pressed', String(muted));
+  }
+  button('mute', () => {
+    muted = !muted;
+    remember('mute', muted);
+    showMute();
   });
   $('volume').value = String(volume);
   $('volume').addEventListener('input', (event) => { volume = parseInt(event.target.value, 10); });
-  $('volume').addEventListener('change', (event) => event.target.blur());
+  $('volume').addEventListener('change', (event) => {
+    remember('volume', volume);
+    event.target.blur();
+  });
+  $('square').checked = options.square;
+  $('square').addEventListener('change', (event) => {
+    options.square = event.target.checked;
+    remember('square', options.square);
+    layout();
+    event.target.blur();
+  });
+  $('speaker').value = options.raw ? 'raw' : 'cone';
+  $('speaker').addEventListener('change', (event) => {
+    options.raw = event.target.value === 'raw';
+    remember('speaker', event.target.value);
+    event.target.blur();
+  });
   button('save-scores', () => {
     const bytes = scoreBytes();
     if (bytes) download(bytes, SCORES, 'application/octet-stream');
     else note('No scores yet.');
   });
   button('load-scores', () => $('score-file').click());
-  $('score-file').addEventListener('change', async (event) => {
+  $('score-file').addEventListener('change', (event) => {
     const file = event.target.files[0];
     event.target.value = '';
-    if (!file) return;
-    const bytes = new Uint8Array(await file.arrayBuffer());
-    if (!database) return note('This browser keeps no files for the page.');
-    if (await store(SCORES, bytes)) location.reload();  // the game reads its tables as it starts
+    if (file) loadScores(file);
   });
   button('record', () => {
     if (ended) {
@@ -360,8 +691,14 @@ var Soruk = (function () {
       wantRecording = true;
     }
   });
-  $('mute').textContent = muted ? 'Sound off' : 'Sound on';
-  if (options.mute) $('mute').disabled = true;
+  // Small screens: the bar's buttons fold into one menu.
+  button('menu', () => {
+    const open = !$('bar').classList.contains('open');
+    $('bar').classList.toggle('open', open);
+    $('menu').setAttribute('aria-expanded', String(open));
+  });
+  showMute();
+  if (coarse()) $('start').textContent = 'Tap to play';
 
   window.addEventListener('resize', layout);
   document.addEventListener('fullscreenchange', layout);
@@ -385,18 +722,27 @@ var Soruk = (function () {
     FS.mkdir(DIR);
     FS.mkdir(DIR + '/IMAGES');
     FS.chdir(DIR);
-    // Every close of the score file after a write copies it to IndexedDB.
-    const close = FS.close;
+    // Every close of the score file after a write copies it to IndexedDB;
+    // the game keeps it open through the name entry.
+    const open = FS.open, close = FS.close;
+    FS.open = function () {
+      const stream = open.apply(this, arguments);
+      if (stream && stream.path === SCORE_PATH) ++scoreStreams;
+      return stream;
+    };
     FS.close = function (stream) {
       const path = stream.path, writing = (stream.flags & 3) !== 0;
       const result = close.apply(this, arguments);
-      if (writing && path === DIR + '/' + SCORES) saveScores();
+      if (path === SCORE_PATH) {
+        scoreStreams = Math.max(0, scoreStreams - 1);
+        if (writing && !refreshing) saveScores();
+      }
       return result;
     };
     Promise.all([pictures, script, scores]).then(([files, scriptText, scoreFile]) => {
       for (const [name, data] of files) if (data) FS.writeFile(DIR + '/IMAGES/' + name, new Uint8Array(data));
       if (scriptText !== null) FS.writeFile('/soruk-input.txt', scriptText);
-      if (scoreFile) FS.writeFile(DIR + '/' + SCORES, scoreFile);
+      if (scoreFile) FS.writeFile(SCORE_PATH, scoreFile);
       removeRunDependency('soruk-files');
     });
   }];
@@ -405,7 +751,6 @@ var Soruk = (function () {
   Module.onExit = (status) => { end(); window.sorukExit = status; };
 
   let holding = false;
-  let waiting = false;  // the game waits for a typed key
   window.sorukWaiting = () => waiting;
   window.sorukGoOn = () => { holding = false; window.sorukHeld = undefined; };
 
@@ -414,18 +759,38 @@ var Soruk = (function () {
     ended = true;
     graphics = false;
     releaseAll();
+    unlockScores();
+    paused = false;
+    showHolds();
     $('start').hidden = true;
     $('again').hidden = false;
     showPanels();
+    showControls();
   }
   button('again', () => location.reload());
+
+  // After one visit the page plays with no network: the service worker keeps
+  // this build's files.
+  if ('serviceWorker' in navigator && /^https?:$/.test(location.protocol)) {
+    window.addEventListener('load', () => {
+      navigator.serviceWorker.register('sw.js').catch(() => {});
+    });
+  }
 
   return {
     option: (name) => (options[name] ? 1 : 0),
     inputName: () => input || '',
     present,
-    mode: (mode) => { graphics = mode === 0x13; showPanels(); },
+    mode: (mode) => { graphics = mode === 0x13; showPanels(); showControls(); },
     takeKeys,
+    takeNext,
+    keysWaiting: () => typed.length > 0 || next,
+    pads,
+    holds: () => (paused ? 1 : 0) | (rushing ? 2 : 0),
+    rawSpeaker: () => options.raw,
+    lockScores,
+    scoresCurrent: () => current,
+    unlockScores,
     hidden: () => document.hidden,
     audioRate,
     volume: () => volume,
@@ -433,10 +798,10 @@ var Soruk = (function () {
     trace: (line) => window.sorukTrace.push(line),
     wantsRecording: () => { const w = wantRecording; wantRecording = false; return w; },
     recording,
-    hold: (name) => { holding = true; window.sorukHeld = name; },
+    hold: (name) => { draw(); holding = true; window.sorukHeld = name; },
     holding: () => holding,
     ready: () => { window.sorukReadyAt = performance.now(); },
-    waiting: (w) => { waiting = w; },
+    waiting: (w) => { waiting = w; showControls(); },
     end,
   };
 })();

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,9 +24,14 @@ EM_JS(int, soruk_option, (const char* name), { return Soruk.option(UTF8ToString(
 EM_JS(void, soruk_present, (const std::uint8_t* rgba), { Soruk.present(rgba); });
 EM_JS(void, soruk_mode, (int mode), { Soruk.mode(mode); });
 EM_JS(int, soruk_take_keys, (std::uint8_t* out, int room), { return Soruk.takeKeys(out, room); });
+EM_JS(int, soruk_take_next, (), { return Soruk.takeNext() ? 1 : 0; });
+EM_JS(int, soruk_keys_waiting, (), { return Soruk.keysWaiting() ? 1 : 0; });
+EM_JS(void, soruk_pads, (), { Soruk.pads(); });
+EM_JS(int, soruk_holds, (), { return Soruk.holds(); });
 EM_JS(int, soruk_hidden, (), { return Soruk.hidden() ? 1 : 0; });
 EM_JS(int, soruk_audio_rate, (), { return Soruk.audioRate(); });
 EM_JS(int, soruk_volume, (), { return Soruk.volume(); });
+EM_JS(int, soruk_raw_speaker, (), { return Soruk.rawSpeaker() ? 1 : 0; });
 EM_JS(void, soruk_audio, (const float* samples, int count), { Soruk.audio(samples, count); });
 EM_JS(void, soruk_trace, (const char* line, int length), { Soruk.trace(UTF8ToString(line, length)); });
 EM_JS(int, soruk_wants_recording, (), { return Soruk.wantsRecording() ? 1 : 0; });
@@ -34,6 +40,9 @@ EM_JS(void, soruk_hold, (const char* name), { Soruk.hold(UTF8ToString(name)); })
 EM_JS(int, soruk_holding, (), { return Soruk.holding() ? 1 : 0; });
 EM_JS(void, soruk_ready, (), { Soruk.ready(); });
 EM_JS(void, soruk_waiting, (int waiting), { Soruk.waiting(waiting !== 0); });
+EM_JS(int, soruk_scores_lock, (), { return Soruk.lockScores() ? 1 : 0; });
+EM_JS(int, soruk_scores_current, (), { return Soruk.scoresCurrent() ? 1 : 0; });
+EM_JS(void, soruk_scores_unlock, (), { Soruk.unlockScores(); });
 EM_JS(void, soruk_end, (), { Soruk.end(); });
 EM_JS(char*, soruk_input_name, (), { return allocateUTF8(Soruk.inputName()); });
 // clang-format on
@@ -41,8 +50,9 @@ EM_JS(char*, soruk_input_name, (), { return allocateUTF8(Soruk.inputName()); });
 namespace host {
 namespace {
 
-constexpr double kFastSliceMs = 25;  // a fast replay yields to the page this often
-constexpr unsigned kNapMs = 50;      // polling a hidden or held page
+constexpr double kFastSliceMs = 25;     // a fast replay yields to the page this often
+constexpr unsigned kNapMs = 50;         // polling a hidden or held page
+constexpr double kScoresWaitMs = 1500;  // the longest wait for the shared score file
 constexpr const char* kInputPath = "/soruk-input.txt";
 constexpr const char* kRecordPath = "/soruk-keys.txt";
 
@@ -51,7 +61,7 @@ public:
     WebDevice()
         : fast_(soruk_option("fast") != 0),
           hold_(soruk_option("hold") != 0),
-          cone_(soruk_option("raw") == 0),
+          cone_(soruk_raw_speaker() == 0),
           tracing_(fast_ || soruk_option("trace") != 0) {}
 
     // A fast replay is the headless run in a tab.
@@ -82,7 +92,14 @@ public:
             waiting_ = moment.waitingForKey;
             soruk_waiting(waiting_);
         }
+        // A key wait may end in the name entry, whose table is read again and
+        // written: the score file must then be the one every tab last stored.
+        // A replay's keys may come at any poll of the wait: it keeps the file
+        // locked through it; a player's keys come at retraces.
+        const bool keyWait = moment.waitingForKey && !moment.gameKeyboard;
+        if (!keyWait) soruk_scores_unlock();
         if (fast_) {
+            if (keyWait && moment.atRetrace) CurrentScores();
             const double now = emscripten_get_now();
             if (now - sliceStart_ > kFastSliceMs) {
                 if (screen.mode == 0x13) Present(screen);
@@ -91,19 +108,50 @@ public:
             }
             return;
         }
-        // Keys go in at retrace starts only, the points a recorded script can
-        // name, so that its replay meets the same program state.
-        if (moment.atRetrace) {
-            Sound(moment.timeNs);
-            std::uint8_t typed[256];
-            const int count = soruk_take_keys(typed, static_cast<int>(sizeof typed));
-            if (!input.replaying) input.scanCodes.insert(input.scanCodes.end(), typed, typed + count);
-        }
+        const int holds = soruk_holds();
+        input.paused = (holds & 1) != 0;
+        input.fast = (holds & 2) != 0;
         input.saveRecording = soruk_wants_recording() != 0;
+        // Held by the session: only the player's requests; the keys stay
+        // queued on the page for the retrace that follows.
+        if (input.holding || !moment.atRetrace) return;
+        if (input.fast != rushing_) {
+            rushing_ = input.fast;
+            if (!rushing_ && screen.mode == 0x13) Present(screen);
+        }
+        if (rushing_) {
+            // Unpaced: no sound, and the page gets its turn (its keys, a
+            // picture at its own refresh) every slice.
+            speaker_.reset();
+            const double now = emscripten_get_now();
+            if (now - sliceStart_ > kFastSliceMs) {
+                if (screen.mode == 0x13) Present(screen);
+                emscripten_sleep(0);
+                sliceStart_ = emscripten_get_now();
+            }
+        } else {
+            Sound(moment.timeNs);
+        }
+        // Keys go in at retrace starts only, the points a recorded script can
+        // name, so that its replay meets the same program state. The pads are
+        // read here too, once a retrace, into the same queue as the keys.
+        soruk_pads();
+        if (keyWait && (input.replaying || soruk_keys_waiting() != 0))
+            CurrentScores();
+        else if (!input.replaying)
+            soruk_scores_unlock();
+        std::uint8_t typed[256];
+        const int count = soruk_take_keys(typed, static_cast<int>(sizeof typed));
+        const bool next = soruk_take_next() != 0;
+        if (input.replaying) return;
+        input.scanCodes.insert(input.scanCodes.end(), typed, typed + count);
+        // A tap or a pad's other buttons go on wherever the game waits for a
+        // key, as Enter does; in play they do nothing.
+        if (next && keyWait) input.scanCodes.insert(input.scanCodes.end(), {0x1C, 0x9C});
     }
 
     void Show(const Screen& screen, std::uint64_t) override {
-        if (screen.mode == 0x13 && !fast_) Present(screen);
+        if (screen.mode == 0x13 && !fast_ && !rushing_) Present(screen);
     }
 
     void Mode(int mode) override {
@@ -143,6 +191,15 @@ private:
         };
     }
 
+    // The score file in memory made the one all tabs share, under the page's
+    // lock until the game's write of it is stored. A page that cannot lock
+    // or read goes on after a while with the file it has.
+    void CurrentScores() {
+        if (soruk_scores_lock() == 0) return;
+        const double until = emscripten_get_now() + kScoresWaitMs;
+        while (soruk_scores_current() == 0 && emscripten_get_now() < until) emscripten_sleep(1);
+    }
+
     // The sound is rendered in virtual time up to each retrace and queued on the page.
     void Sound(std::int64_t timeNs) {
         const int rate = soruk_audio_rate();
@@ -151,7 +208,9 @@ private:
             return;
         }
         const int volume = soruk_volume();
-        if (!speaker_ || speaker_->SampleRate() != rate || volume != volume_) {
+        const bool cone = soruk_raw_speaker() == 0;
+        if (!speaker_ || speaker_->SampleRate() != rate || volume != volume_ || cone != cone_) {
+            cone_ = cone;
             speaker_ = std::make_unique<SpeakerTimeline>(rate, cone_, volume);
             speaker_->Change(timeNs, divisor_, Collect());
             speaker_->Start(timeNs);
@@ -163,7 +222,15 @@ private:
         samples_.clear();
     }
 
+    // Only a picture that differs from the last one goes to the page, which
+    // draws the newest at its display's refresh.
     void Present(const Screen& screen) {
+        if (presented_ && std::memcmp(lastVram_.data(), screen.vram, kScreenBytes) == 0 &&
+            std::memcmp(lastDac_.data(), screen.dac, kDacBytes) == 0)
+            return;
+        presented_ = true;
+        std::memcpy(lastVram_.data(), screen.vram, kScreenBytes);
+        std::memcpy(lastDac_.data(), screen.dac, kDacBytes);
         // A canvas takes the bytes R, G, B, A: 0xAABBGGRR on this little-endian machine.
         std::array<std::uint32_t, 256> colour = DacArgb(screen.dac);
         for (std::uint32_t& c : colour) c = (c & 0xFF00FF00u) | (c >> 16 & 0xFFu) | (c & 0xFFu) << 16;
@@ -173,8 +240,12 @@ private:
 
     const bool fast_;
     const bool hold_;
-    const bool cone_;
+    bool cone_;
     const bool tracing_;
+    bool rushing_ = false;  // the player holds fast-forward
+    bool presented_ = false;
+    std::vector<std::uint8_t> lastVram_ = std::vector<std::uint8_t>(kScreenBytes);
+    std::vector<std::uint8_t> lastDac_ = std::vector<std::uint8_t>(kDacBytes);
     int mode_ = 0x03;
     bool ready_ = false;
     bool waiting_ = false;
@@ -203,7 +274,7 @@ std::unique_ptr<Host> Create(int, char**, int& status, std::string* filesDir, Sc
     SessionOptions options;
     options.record = kRecordPath;  // the page's "keys played" button
     Presentation presentation;
-    presentation.speaker = soruk_option("raw") != 0 ? SpeakerModel::Raw : SpeakerModel::Cone;
+    presentation.speaker = soruk_raw_speaker() != 0 ? SpeakerModel::Raw : SpeakerModel::Cone;
     std::string name;
     if (soruk_option("input") != 0) {
         char* url = soruk_input_name();
