@@ -3,13 +3,14 @@ import http from 'node:http';
 import fs from 'node:fs';
 import path from 'node:path';
 
-const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.txt': 'text/plain' };
+const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.txt': 'text/plain',
+                '.png': 'image/png', '.webmanifest': 'application/manifest+json' };
 
 export function serve(root, port, extra = {}) {
   const server = http.createServer((req, res) => {
     const url = decodeURIComponent(new URL(req.url, 'http://x').pathname);
     if (url in extra) {
-      res.writeHead(200, { 'Content-Type': 'text/plain' });
+      res.writeHead(200, { 'Content-Type': TYPES[path.extname(url)] || 'text/plain' });
       return res.end(extra[url]);
     }
     const file = path.join(root, path.normalize(url === '/' ? '/index.html' : url));

@@ -1,6 +1,8 @@
 // The browser build played in Debian's Chromium, headless: the page itself,
 // the golden games replayed against the native trace, the picture against
-// the native shots, keys, sound and the score file.
+// the native shots, keys, touch, gamepads, the window's host keys, sound,
+// the settings kept, the score file (two tabs at once, a bad file loaded),
+// playing offline and the web app's installability.
 //   node tests/web/web_test.mjs BUILD_WEB NATIVE_BUILD
 // BUILD_WEB is scripts/web.sh's folder; NATIVE_BUILD holds soruk and tests/soruk_tests.
 import { test, after, before } from 'node:test';
@@ -9,7 +11,7 @@ import { execFileSync, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { chromium } from 'playwright-core';
+import { chromium, devices } from 'playwright-core';
 import { serve } from './server.mjs';
 
 const web = path.resolve(process.argv[2] || 'build/web');
@@ -59,10 +61,17 @@ function moveOneKey(text) {
   throw new Error('no key to move in the recording');
 }
 scripts['moved.txt'] = moveOneKey(scripts['recorded.txt']);
+// Level 1 ended by the testers' key and a name typed, held (hold=1) a
+// retrace before the Enter that writes it: two tabs then let go at once.
+for (const name of ['AMY', 'BOB'])
+  scripts[`name-${name}.txt`] = anyKey + anyKey + `until play\nwait 5\ntap equals\nuntil getch\ntype ${name}\n` +
+                                'shot named.png\nwait 1\ntap enter\n';
 // Scripts the page must refuse as the native game does.
 scripts['bad-line.txt'] = 'wait 1\nfly away\n';
 scripts['long-line.txt'] = 'wait 1\n# ' + 'x'.repeat(9000) + '\n';
 const extra = Object.fromEntries(Object.entries(scripts).map(([name, text]) => ['/test/' + name, text]));
+// The game in a frame that may not read gamepads.
+extra['/test/frame.html'] = '<!doctype html><iframe src="/" allow="gamepad \'none\'" width="800" height="600"></iframe>';
 
 // Plays a script headless in a fresh directory: its trace, status, what it
 // said, score file and shots. The script is named as the page names it.
@@ -191,7 +200,7 @@ test('a script the native game refuses, the page refuses with the same message',
   }
 });
 
-test('the score file survives a reload and downloads byte for byte; a loaded one replaces it', async () => {
+test('the score file survives a reload and downloads byte for byte; a bad file is refused, a good one replaces it when the player agrees', async () => {
   const game = games.find((g) => g.startsWith('FiveLevels'));
   const expected = nativeRun(game);
   assert.ok(expected.scores && expected.scores.length === 5 * 242);
@@ -200,20 +209,49 @@ test('the score file survives a reload and downloads byte for byte; a loaded one
   await until(page, () => window.sorukScoreSaves >= 5);
   await page.goto(base);
   await until(page, () => window.sorukFirstPictureAt !== undefined);
-  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#save-scores')]);
-  const bytes = fs.readFileSync(await download.path());
-  assert.equal(download.suggestedFilename(), 'SORUK.SCR');
-  assert.ok(bytes.equals(expected.scores), 'the downloaded file differs from the native one');
-  // A file loaded with the button replaces it, and the game starts again with it.
+  const downloaded = async () => {
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click('#save-scores')]);
+    assert.equal(download.suggestedFilename(), 'SORUK.SCR');
+    return fs.readFileSync(await download.path());
+  };
+  assert.ok((await downloaded()).equals(expected.scores), 'the downloaded file differs from the native one');
+  // Files the game never writes are refused with the reason, and the table stays.
+  const junk = (edit) => { const b = Buffer.from(expected.scores); edit(b); return b; };
+  for (const [name, bytes, reason] of [
+    ['empty.SCR', Buffer.alloc(0), /is empty/],
+    ['big.SCR', Buffer.alloc(10 * 1024 * 1024, 7), /too long/],
+    ['cut.SCR', expected.scores.subarray(0, 300), /300 bytes is not one to five tables of 242 bytes/],
+    ['level.SCR', junk((b) => { b[242] = 9; }), /table 2 is for level 9/],
+    ['twice.SCR', junk((b) => { b[242] = b[0]; b[243] = b[1]; }), /has two tables/],
+    ['name.SCR', junk((b) => { b[2] = 0x61; }), /entry 1: the name holds a character the game never writes/],
+    ['long.SCR', junk((b) => { b.fill(0x41, 2, 22); }), /entry 1: the name is longer than 13 characters/],
+    ['order.SCR', junk((b) => { b.writeInt32LE(99999, 202 + 4 * 9); }), /entry 10: the scores are not in order/],
+  ]) {
+    const file = path.join(work, name);
+    fs.writeFileSync(file, bytes);
+    await page.setInputFiles('#score-file', file);
+    await until(page, (n) => document.getElementById('note').textContent.includes(n), name, 10000);
+    assert.match(await page.textContent('#note'), reason, name);
+    assert.match(await page.textContent('#note'), /The scores are kept as they were/, name);
+  }
+  assert.ok((await downloaded()).equals(expected.scores), 'a refused file changed the table');
+  // A good file asks before it replaces a table with entries: no keeps the table, yes replaces it.
   const other = nativeRun(games.find((g) => g.startsWith('LevelFive')));
   assert.ok(other.scores && !other.scores.equals(expected.scores));
   const loadedFile = path.join(work, 'loaded.SCR');
   fs.writeFileSync(loadedFile, other.scores);
+  let asked = '';
+  page.once('dialog', (d) => { asked = d.message(); d.dismiss(); });
+  await page.setInputFiles('#score-file', loadedFile);
+  await until(page, () => true);
+  await page.waitForTimeout(500);
+  assert.match(asked, /Replace the scores kept here with those of loaded\.SCR\?/);
+  assert.ok((await downloaded()).equals(expected.scores), 'the table was replaced without a yes');
   await page.evaluate(() => { window.beforeLoading = true; });
+  page.once('dialog', (d) => d.accept());
   await page.setInputFiles('#score-file', loadedFile);
   await until(page, () => window.beforeLoading === undefined && window.sorukFirstPictureAt !== undefined);
-  const [again] = await Promise.all([page.waitForEvent('download'), page.click('#save-scores')]);
-  assert.ok(fs.readFileSync(await again.path()).equals(other.scores), 'the loaded file did not come back');
+  assert.ok((await downloaded()).equals(other.scores), 'the loaded file did not come back');
   await page.context().close();
 });
 
@@ -350,4 +388,326 @@ test('a browser without WebAssembly gets a plain message', async () => {
   assert.equal(await page.isVisible('#start'), false);
   assert.deepEqual(page.problems, []);
   await page.context().close();
+});
+
+// The last trace line, as an object.
+const lastFrame = (page) => page.evaluate(() => JSON.parse(window.sorukTrace[window.sorukTrace.length - 1] || 'null'));
+// The names of a level's table in a score file.
+function tableNames(bytes, level) {
+  for (let at = 0; at + 242 <= bytes.length; at += 242) {
+    if (bytes[at] + 256 * bytes[at + 1] !== level) continue;
+    const names = [];
+    for (let i = 0; i < 10; ++i) {
+      const name = bytes.subarray(at + 2 + 20 * i, at + 22 + 20 * i);
+      const end = name.indexOf(0);
+      names.push(Buffer.from(name.subarray(0, end < 0 ? 20 : end)).toString('latin1'));
+    }
+    return names.filter((n) => n.length > 0);
+  }
+  return [];
+}
+// Holds touches on elements' centres through the DevTools protocol, as fingers do.
+async function touch(page, session, ids) {
+  const touchPoints = [];
+  for (const id of ids) {
+    const box = await page.locator('#' + id).boundingBox();
+    touchPoints.push({ x: box.x + box.width / 2, y: box.y + box.height / 2, id: touchPoints.length });
+  }
+  await session.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints });
+  return () => session.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+}
+
+test('on a phone (touch only): taps start the sound and go on, Left, Right and Shoot play, the system keyboard types the name; both orientations fit', async () => {
+  const context = await browser.newContext({ ...devices['Pixel 7'] });
+  const page = await context.newPage();
+  page.problems = [];
+  page.on('pageerror', (e) => page.problems.push(e.message));
+  await page.goto(base + '?trace=1');
+  await until(page, () => window.sorukFirstPictureAt !== undefined);
+  assert.equal(await page.textContent('#start'), 'Tap to play');
+  assert.equal(await page.isVisible('#left'), false);  // nothing over the picture before the first tap
+  await page.locator('#start').tap();
+  await until(page, () => window.sorukAudioState() === 'running', null, 10000);
+  assert.equal(await page.isVisible('#left'), true);
+  // The intro and the briefing go on with a tap on the picture.
+  for (let i = 0; i < 2; ++i) {
+    await until(page, () => window.sorukWaiting(), null, 30000);
+    await page.locator('#screen').tap({ position: { x: 150, y: 60 } });
+    await until(page, () => !window.sorukWaiting(), null, 5000);
+  }
+  await until(page, () => window.sorukTrace.length > 5, null, 20000);
+  const session = await context.newCDPSession(page);
+  const before = await lastFrame(page);
+  let lift = await touch(page, session, ['right']);
+  await page.waitForTimeout(400);
+  await lift();
+  const moved = await lastFrame(page);
+  assert.ok(moved.Soruka[0] > before.Soruka[0], `archer at ${before.Soruka[0]}, then ${moved.Soruka[0]}`);
+  // Two fingers: Left held while Shoot is pressed.
+  lift = await touch(page, session, ['left', 'shoot']);
+  await page.waitForTimeout(300);
+  await lift();
+  await page.waitForTimeout(100);
+  const both = await lastFrame(page);
+  assert.ok(both.Soruka[0] < moved.Soruka[0], `archer at ${moved.Soruka[0]}, then ${both.Soruka[0]}`);
+  assert.ok(both.NumberOfArrows < before.NumberOfArrows, `arrows ${before.NumberOfArrows}, then ${both.NumberOfArrows}`);
+  // Portrait and landscape: the page never scrolls, the bar is one menu button.
+  for (const viewport of [{ width: 412, height: 839 }, { width: 839, height: 412 }]) {
+    await page.setViewportSize(viewport);
+    await page.waitForTimeout(200);
+    const fits = await page.evaluate(() => [document.documentElement.scrollHeight <= innerHeight,
+                                             document.documentElement.scrollWidth <= innerWidth]);
+    assert.deepEqual(fits, [true, true], JSON.stringify(viewport));
+    assert.equal(await page.isVisible('#menu'), true);
+    assert.equal(await page.isVisible('#load-scores'), false);
+    for (const id of ['left', 'right', 'shoot']) {
+      const box = await page.locator('#' + id).boundingBox();
+      assert.ok(box.y + box.height <= viewport.height && box.x >= 0 && box.x + box.width <= viewport.width, id);
+    }
+  }
+  await page.locator('#menu').tap();
+  assert.equal(await page.isVisible('#load-scores'), true);
+  await page.locator('#menu').tap();
+  // A keyboard's key fades the controls (here the testers' key, which ends the level); a touch brings them back.
+  await page.keyboard.press('Equal');
+  await until(page, () => document.getElementById('pad').classList.contains('faded'), null, 5000);
+  // The name entry: a tap on the picture opens the system's keyboard, which types text, not keys.
+  await until(page, () => window.sorukWaiting() && !document.getElementById('name-form').hidden, null, 10000);
+  await page.locator('#screen').tap({ position: { x: 100, y: 100 } });
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'name');
+  assert.equal(await page.evaluate(() => document.getElementById('pad').classList.contains('faded')), false);
+  await page.keyboard.insertText('Zoe 7');
+  await page.locator('#name-form button').tap();
+  await until(page, () => window.sorukScoreSaves >= 1, null, 10000);
+  const bytes = Buffer.from(await page.evaluate(() => Array.from(FS.readFile('/soruk/SORUK.SCR'))));
+  assert.deepEqual(tableNames(bytes, 1), ['ZOE 7']);
+  assert.equal(await page.isVisible('#name-form'), false);
+  assert.deepEqual(page.problems, []);
+  await context.close();
+});
+
+test('a standard gamepad (hot-plugged) goes on, moves and shoots; a frame without the gamepad permission still plays', async () => {
+  const page = await open(null);
+  await page.addInitScript(() => {
+    const buttons = Array.from({ length: 17 }, () => ({ pressed: false, value: 0 }));
+    const pad = { index: 0, id: 'Test pad', connected: true, mapping: 'standard', buttons, axes: [0, 0, 0, 0] };
+    let plugged = false;
+    navigator.getGamepads = () => [plugged ? pad : null, null, null, null];
+    window.testPad = {
+      plug() {
+        plugged = true;
+        const event = new Event('gamepadconnected');
+        event.gamepad = pad;
+        window.dispatchEvent(event);
+      },
+      press(i, down) { buttons[i] = { pressed: down, value: down ? 1 : 0 }; },
+      stick(x) { pad.axes[0] = x; },
+    };
+  });
+  await page.goto(base + '?trace=1');
+  await until(page, () => window.sorukFirstPictureAt !== undefined);
+  await page.evaluate(() => window.testPad.plug());
+  const tap = async (i) => {
+    await page.evaluate((b) => window.testPad.press(b, true), i);
+    await page.waitForTimeout(100);
+    await page.evaluate((b) => window.testPad.press(b, false), i);
+  };
+  // North is 'next' on the intro; Start is Enter on the briefing.
+  for (const button of [3, 9]) {
+    await until(page, () => window.sorukWaiting(), null, 30000);
+    await tap(button);
+    await until(page, () => !window.sorukWaiting(), null, 5000);
+  }
+  await until(page, () => window.sorukTrace.length > 5, null, 20000);
+  const before = await lastFrame(page);
+  await page.evaluate(() => window.testPad.press(15, true));  // the D-pad's right
+  await page.waitForTimeout(300);
+  await page.evaluate(() => window.testPad.press(15, false));
+  await page.waitForTimeout(200);
+  const right = await lastFrame(page);
+  assert.ok(right.Soruka[0] > before.Soruka[0], `archer at ${before.Soruka[0]}, then ${right.Soruka[0]}`);
+  // The stick inside its dead zone does nothing; past it, it moves.
+  await page.evaluate(() => window.testPad.stick(-0.2));
+  await page.waitForTimeout(300);
+  assert.equal((await lastFrame(page)).Soruka[0], right.Soruka[0]);
+  await page.evaluate(() => window.testPad.stick(-0.9));
+  await page.waitForTimeout(300);
+  await page.evaluate(() => window.testPad.stick(0));
+  const left = await lastFrame(page);
+  assert.ok(left.Soruka[0] < right.Soruka[0], `archer at ${right.Soruka[0]}, then ${left.Soruka[0]}`);
+  await tap(0);  // south shoots
+  await page.waitForTimeout(200);
+  assert.ok((await lastFrame(page)).NumberOfArrows < before.NumberOfArrows);
+  // What the pad did is an ordinary script of keys.
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#record')]);
+  const keys = fs.readFileSync(await download.path(), 'utf8').split('\n');
+  for (const line of ['down right', 'up right', 'down left', 'up left', 'down space']) assert.ok(keys.includes(line), line);
+  assert.deepEqual(page.problems, []);
+  await page.context().close();
+  // In a frame that may not read pads, getGamepads throws: the game plays on without them.
+  const framed = await open('test/frame.html');
+  const frame = framed.frames().find((f) => f.parentFrame());
+  await until(frame, () => window.sorukFirstPictureAt !== undefined);
+  assert.equal(await frame.evaluate(() => { try { navigator.getGamepads(); return 'read'; } catch (e) { return e.name; } }),
+               'SecurityError');
+  await until(frame, () => window.sorukReadyAt !== undefined, null, 30000);  // the intro ran to its key
+  await framed.context().close();
+});
+
+test('Pause holds the game and Tab held runs it unpaced and silent; neither reaches the game, the note line says which', async () => {
+  const page = await open('?trace=1');
+  await page.keyboard.press('Enter');  // the sound
+  await until(page, () => window.sorukAudioState() === 'running', null, 10000);
+  await page.evaluate(() => {
+    const play = Soruk.audio;
+    window.blocks = 0;
+    Soruk.audio = (pointer, count) => { window.blocks++; play(pointer, count); };
+  });
+  await page.keyboard.down('Tab');
+  assert.equal(await page.textContent('#note'), 'Fast');
+  await until(page, () => window.sorukWaiting(), null, 30000);  // the intro, its fades and pause run through
+  assert.equal(await page.evaluate(() => window.blocks), 0, 'sound was queued while fast');
+  await page.keyboard.up('Tab');
+  assert.equal(await page.textContent('#note'), '');
+  await page.keyboard.press('Space');
+  await until(page, () => !window.sorukWaiting(), null, 5000);
+  await until(page, () => window.sorukWaiting(), null, 30000);
+  await page.keyboard.press('Space');
+  await until(page, () => window.sorukTrace.length > 5, null, 20000);
+  await page.keyboard.press('Pause');
+  assert.equal(await page.textContent('#note'), 'Paused');
+  await page.waitForTimeout(100);
+  const paused = await page.evaluate(() => window.sorukTrace.length);
+  const before = await lastFrame(page);
+  await page.keyboard.down('ArrowRight');  // typed while paused: it waits
+  await page.waitForTimeout(800);
+  assert.equal(await page.evaluate(() => window.sorukTrace.length), paused, 'frames passed while paused');
+  await page.keyboard.press('Pause');
+  assert.equal(await page.textContent('#note'), '');
+  await page.waitForTimeout(300);
+  await page.keyboard.up('ArrowRight');
+  assert.ok((await lastFrame(page)).Soruka[0] > before.Soruka[0]);
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#record')]);
+  const keys = fs.readFileSync(await download.path(), 'utf8');
+  assert.ok(keys.includes('down right') && !/\b(tab|pause)\b/.test(keys), keys);
+  assert.deepEqual(page.problems, []);
+  await page.context().close();
+});
+
+test('a still picture is drawn once: the intro waiting for its key draws nothing more', async () => {
+  const page = await open('');
+  await page.keyboard.press('Enter');
+  await page.keyboard.down('Tab');
+  await until(page, () => window.sorukWaiting(), null, 30000);
+  await page.keyboard.up('Tab');
+  await page.waitForTimeout(300);
+  const drawn = await page.evaluate(() => window.sorukPresents);
+  await page.waitForTimeout(1000);
+  assert.equal(await page.evaluate(() => window.sorukPresents), drawn);
+  assert.equal(await page.isVisible('#pad'), false);  // no touch controls without a touch
+  await page.context().close();
+});
+
+test('volume, mute, square pixels and the speaker are kept across a reload; the address overrides them for one visit', async () => {
+  const page = await open('');
+  await until(page, () => window.sorukFirstPictureAt !== undefined);
+  await page.evaluate(() => {
+    const v = document.getElementById('volume');
+    v.value = '30';
+    v.dispatchEvent(new Event('input'));
+    v.dispatchEvent(new Event('change'));
+  });
+  await page.click('#mute');
+  await page.check('#square');
+  await page.selectOption('#speaker', 'raw');
+  const shape = async () => { const b = await page.locator('#screen').boundingBox(); return (b.width / b.height).toFixed(2); };
+  const state = () => page.evaluate(() => [Soruk.volume(), document.getElementById('mute').textContent,
+                                           Soruk.rawSpeaker(), document.getElementById('square').checked]);
+  await page.reload();
+  await until(page, () => window.sorukFirstPictureAt !== undefined);
+  assert.deepEqual(await state(), [30, 'Sound off', true, true]);
+  assert.equal(await shape(), '1.60');
+  await page.goto(base + '?volume=80&mute=0&square=0&speaker=cone');
+  await until(page, () => window.sorukFirstPictureAt !== undefined);
+  assert.deepEqual(await state(), [80, 'Sound on', false, false]);
+  assert.equal(await shape(), '1.33');
+  await page.goto(base);
+  await until(page, () => window.sorukFirstPictureAt !== undefined);
+  assert.deepEqual(await state(), [30, 'Sound off', true, true]);
+  await page.context().close();
+});
+
+test('two tabs saving a score at once keep both entries', async () => {
+  const context = await browser.newContext();
+  const pages = [await context.newPage(), await context.newPage()];
+  await Promise.all(pages.map((p, i) => p.goto(`${base}?input=/test/name-${['AMY', 'BOB'][i]}.txt&fast=1&hold=1`)));
+  // Both have read the empty table and typed a name; both write now.
+  await Promise.all(pages.map((p) => until(p, () => window.sorukHeld === 'named.png')));
+  await Promise.all(pages.map((p) => p.evaluate(() => window.sorukGoOn())));
+  await Promise.all(pages.map((p) => until(p, () => window.sorukScoreSaves >= 1)));
+  const third = await context.newPage();
+  await third.goto(base);
+  await until(third, () => window.sorukFirstPictureAt !== undefined);
+  const bytes = Buffer.from(await third.evaluate(() => Array.from(FS.readFile('/soruk/SORUK.SCR'))));
+  assert.deepEqual(tableNames(bytes, 1).sort(), ['AMY', 'BOB']);
+  await context.close();
+});
+
+test('after one visit the page plays offline; the web app has no installability error and asks to keep its scores', async () => {
+  const dir = fs.mkdtempSync(path.join(work, 'profile-'));
+  const context = await chromium.launchPersistentContext(dir, {
+    executablePath: process.env.SORUK_CHROMIUM || '/usr/bin/chromium',
+    args: process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [],
+    viewport: { width: 960, height: 800 },
+  });
+  const page = context.pages()[0] || await context.newPage();
+  page.problems = [];
+  page.on('pageerror', (e) => page.problems.push(e.message));
+  await page.goto(base);
+  await until(page, () => navigator.serviceWorker.ready.then((r) => r.active && r.active.state === 'activated'));
+  const kept = await page.evaluate(async () => {
+    const names = await caches.keys();
+    const cache = await caches.open(names[0]);
+    return [names, (await cache.keys()).map((r) => new URL(r.url).pathname).sort()];
+  });
+  assert.equal(kept[0].length, 1);
+  assert.match(kept[0][0], /^soruk-[0-9a-f]{16}$/);
+  const built = fs.readdirSync(web, { recursive: true }).filter((f) => fs.statSync(path.join(web, f)).isFile() && f !== 'sw.js');
+  assert.deepEqual(kept[1], ['/', ...built.map((f) => '/' + f)].sort());
+  const session = await context.newCDPSession(page);
+  const { installabilityErrors } = await session.send('Page.getInstallabilityErrors');
+  assert.deepEqual(installabilityErrors, []);
+  const { errors } = await session.send('Page.getAppManifest');
+  assert.deepEqual(errors, []);
+  // Offline: the page, the game and its pictures come from the cache.
+  await context.setOffline(true);
+  await page.goto(base + '?trace=1');
+  await until(page, () => window.sorukFirstPictureAt !== undefined);
+  await page.keyboard.press('Enter');
+  await page.keyboard.down('Tab');
+  await until(page, () => window.sorukWaiting(), null, 30000);
+  await page.keyboard.up('Tab');
+  await page.keyboard.press('Space');
+  await until(page, () => !window.sorukWaiting(), null, 5000);
+  await until(page, () => window.sorukWaiting(), null, 30000);
+  await page.keyboard.press('Space');
+  await until(page, () => window.sorukTrace.length > 5, null, 20000);
+  const before = await lastFrame(page);
+  await page.keyboard.down('ArrowLeft');
+  await page.waitForTimeout(300);
+  await page.keyboard.up('ArrowLeft');
+  assert.ok((await lastFrame(page)).Soruka[0] < before.Soruka[0]);
+  // The first score kept asks the browser to keep the page's storage.
+  await page.evaluate(() => {
+    window.persistAsked = 0;
+    navigator.storage.persist = () => { window.persistAsked++; return Promise.resolve(true); };
+  });
+  await page.keyboard.press('Equal');
+  await until(page, () => window.sorukWaiting(), null, 10000);
+  await page.keyboard.type('AL');
+  await page.keyboard.press('Enter');
+  await until(page, () => window.sorukScoreSaves >= 1, null, 10000);
+  assert.equal(await page.evaluate(() => window.persistAsked), 1);
+  assert.deepEqual(page.problems, []);
+  await context.close();
 });
