@@ -31,13 +31,16 @@ std::vector<Listed> ListScores(const std::string& filesDir) {
     std::vector<Listed> listed;
     std::map<std::tuple<unsigned, long, std::string>, std::size_t> seen;
     for (const ScoreBoard& board : boards) {
+        // Copied out: the record is packed, its fields unaligned.
+        const unsigned level = board.Marker;
         for (int i = 0; i < 10; ++i) {
+            const long score = board.Scores[i];
             const std::string name = EntryName(board, i);
-            if (board.Scores[i] == 0 && name.empty()) continue;
-            const auto replays = host::ReplaysOf(filesDir, board.Marker, board.Scores[i], name);
-            const std::size_t nth = seen[{board.Marker, board.Scores[i], name}]++;
-            listed.push_back({board.Marker, i + 1, name, board.Scores[i],
-                              nth < replays.size() ? replays[replays.size() - 1 - nth] : std::string()});
+            if (score == 0 && name.empty()) continue;
+            const auto replays = host::ReplaysOf(filesDir, level, score, name);
+            const std::size_t nth = seen[{level, score, name}]++;
+            listed.push_back(
+                {level, i + 1, name, score, nth < replays.size() ? replays[replays.size() - 1 - nth] : std::string()});
         }
     }
     return listed;
