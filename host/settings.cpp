@@ -59,13 +59,13 @@ std::string Apply(std::string_view key, std::string_view value, Options& o) {
     if (key == "mute") return flag(o.presentation.mute);
     if (key == "stats") return flag(o.window.stats);
     if (key == "user-scores") return flag(o.userScores);
-    if (key == "scale") return number(o.window.scale, 1, 16);
-    if (key == "volume") return number(o.presentation.volume, 0, 100);
-    if (key == "display") return number(o.window.display, 0, 63);
     if (key == "pause-unfocused") return flag(o.window.pauseUnfocused);
     if (key == "mute-unfocused") return flag(o.window.muteUnfocused);
     if (key == "notes") return flag(o.window.notes);
     if (key == "remember-window") return flag(o.window.rememberWindow);
+    if (key == "scale") return number(o.window.scale, 1, 16);
+    if (key == "volume") return number(o.presentation.volume, 0, 100);
+    if (key == "display") return number(o.window.display, 0, 63);
     if (key == "dead-zone") return number(o.window.bindings.deadZone, 0, 95);
     if (key == "speaker") {
         if (value == "cone")
@@ -204,17 +204,17 @@ std::string SettingsText(const Options& o) {
     line("square-pixels = " + yes(o.presentation.squarePixels), "square pixels instead of the VGA monitor's 4:3");
     line("stats = " + yes(o.window.stats), "frame-pacing and key-to-screen figures at exit");
     line("user-scores = " + yes(o.userScores), "the score file in ~/.local/share/soruk, not here");
+    line("pause-unfocused = " + yes(o.window.pauseUnfocused), "stand still while another window has the focus");
+    line("mute-unfocused = " + yes(o.window.muteUnfocused), "no sound while another window has the focus");
+    line("notes = " + yes(o.window.notes), "short notes over the picture: shots saved, fast, muted");
+    line("remember-window = " + yes(o.window.rememberWindow),
+         "open where and as large as it was (~/.local/state/soruk)");
     s << "\n# The speaker\n";
     line("mute = " + yes(o.presentation.mute), nullptr);
     line("volume = " + std::to_string(o.presentation.volume), "0 to 100");
     line(std::string("speaker = ") + (o.presentation.speaker == SpeakerModel::Raw ? "raw" : "cone"),
          "cone: a small speaker's response; raw: the square wave");
     s << "\n# Keys: key.KEY = the key it presses, or none. Every key not named presses\n"
-    line("pause-unfocused = " + yes(o.window.pauseUnfocused), "stand still while another window has the focus");
-    line("mute-unfocused = " + yes(o.window.muteUnfocused), "no sound while another window has the focus");
-    line("notes = " + yes(o.window.notes), "short notes over the picture: shots saved, fast, muted");
-    line("remember-window = " + yes(o.window.rememberWindow),
-         "open where and as large as it was (~/.local/state/soruk)");
          "# itself. Names are those of input scripts (left, right, space, esc, enter,\n"
          "# a-z, 0-9, kp4, kp6, f1-f10, ...). For example: key.z = left\n";
     for (const auto& [from, to] : o.window.bindings.keys)
