@@ -1,11 +1,15 @@
 // Builds the session the command line asks for, on the device it wants. The
 // window lives in a module of its own (soruk-sdl.so), beside the binary or in
 // the installed library directory, so that a headless run never loads SDL.
+#ifdef _WIN32
+#include "host/win/startup.h"
+#else
 #include <dlfcn.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstdint>
@@ -65,6 +69,12 @@ std::unique_ptr<Device> WindowDevice(const Options& options, int& status) {
     return device;
 }
 
+#ifdef _WIN32
+using win::ScoreDirectory;
+void CatchEndingSignals() {
+    win::CatchEndingEvents();
+}
+#else
 // The player's data directory, made when missing (private, as the base
 // directory rules ask). A directory that cannot be made is reported and kept:
 // the game then plays on without its score file rather than leave one in an
@@ -107,10 +117,14 @@ void CatchEndingSignals() {
     sigemptyset(&ignore.sa_mask);
     ::sigaction(SIGPIPE, &ignore, nullptr);
 }
+#endif
 
 }  // namespace
 
 std::unique_ptr<Host> Create(int argc, char** argv, int& status, std::string* filesDir, ScoreLookup* lookup) {
+#ifdef _WIN32
+    win::StartProcess(argc, argv);
+#endif
     std::string settingsError;
     auto options = ParseOptions(argc, argv, status, &settingsError);
     if (!options) {

@@ -30,7 +30,11 @@ struct WindowModule {
     // no box could be shown.
     bool (*showError)(const char* text);
 };
+#ifdef _WIN32
+inline constexpr const char* kWindowModule = "soruk-sdl.dll";
+#else
 inline constexpr const char* kWindowModule = "soruk-sdl.so";
+#endif
 inline constexpr const char* kWindowEntry = "SorukWindowModule";
 
 struct EncoderModule {

@@ -6,6 +6,7 @@
 
 namespace host {
 
+#ifndef _WIN32  // Windows: host/win/clock.cpp
 std::int64_t WallNowNs() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);  // what steady_clock reads, and what SleepUntil waits on
@@ -19,6 +20,7 @@ void SleepUntilNs(std::int64_t wallNs) {
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
     }
 }
+#endif
 
 Pacer::Pacer() : Pacer(Clock{WallNowNs, SleepUntilNs}) {}
 

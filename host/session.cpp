@@ -13,6 +13,7 @@
 #include "host/media/atomic_file.h"
 #include "host/media/capture.h"
 #include "host/media/capture_thread.h"
+#include "host/platform.h"
 #include "host/process.h"
 
 namespace fs = std::filesystem;
@@ -89,7 +90,7 @@ std::unique_ptr<Session> Session::Make(const SessionOptions& options, const Pres
             }
             session->privateDir_ = session->filesDir_ = dir;
             if (!scores->empty()) {
-                std::FILE* file = std::fopen((dir + "/" + kScoreFile).c_str(), "wb");
+                std::FILE* file = OpenFile(dir + "/" + kScoreFile, "wb");
                 const bool written =
                     file != nullptr && std::fwrite(scores->data(), 1, scores->size(), file) == scores->size();
                 if (file == nullptr || std::fclose(file) != 0 || !written) {
@@ -113,7 +114,7 @@ std::unique_ptr<Session> Session::Make(const SessionOptions& options, const Pres
         return nullptr;
     }
     if (!options.trace.empty()) {
-        session->trace_ = std::fopen(options.trace.c_str(), "wb");
+        session->trace_ = OpenFile(options.trace, "wb");
         if (session->trace_ == nullptr) {
             std::fprintf(stderr, "soruk: cannot write the trace %s: %s\n", options.trace.c_str(), std::strerror(errno));
             status = kExitUsage;
@@ -319,7 +320,7 @@ std::string ReadScoreFile(const std::string& filesDir) {
     const fs::path scores = fs::path(filesDir.empty() ? "." : filesDir) / kScoreFile;
     std::error_code ec;
     if (!fs::is_regular_file(scores, ec) || fs::file_size(scores, ec) > kLargestScoreFile) return bytes;
-    if (std::FILE* file = std::fopen(scores.c_str(), "rb")) {
+    if (std::FILE* file = OpenFile(scores.string(), "rb")) {
         char piece[512];
         for (std::size_t n; (n = std::fread(piece, 1, sizeof piece, file)) > 0;) bytes.append(piece, n);
         std::fclose(file);

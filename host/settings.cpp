@@ -12,6 +12,9 @@
 #include <sstream>
 
 #include "host/files.h"
+#ifdef _WIN32
+#include "host/win/startup.h"
+#endif
 #include "host/media/atomic_file.h"
 
 namespace host {
@@ -126,6 +129,9 @@ bool FollowLinks(std::string path, std::string& target, std::string& why) {
 }  // namespace
 
 std::string DefaultSettingsPath() {
+#ifdef _WIN32
+    return win::SettingsPath();
+#endif
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
     // Relative values are to be ignored, as the base directory rules say.
     if (xdg && xdg[0] == '/') return std::string(xdg) + "/soruk/soruk.conf";

@@ -1,10 +1,7 @@
 // DOS and C library services.
 #include "pc/dos.h"
 
-#include <fcntl.h>
 #include <strings.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -16,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/platform.h"
 #include "pc/internal.h"
 #include "pc/machine.h"
 
@@ -39,9 +37,7 @@ std::uint32_t randNext = 1;
 constexpr std::uint32_t kLargestBlock = 1u << 20;
 
 fs::path ExecutableDir() {
-    std::error_code ec;
-    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? fs::path() : exe.parent_path();
+    return fs::path(host::ExecutableDirectory());
 }
 
 // The entry of dir whose name matches name regardless of case; the exact name
@@ -131,47 +127,11 @@ std::FILE* fopen(const char* dosName, const char* mode) {
     // The game's files are plain files: a FIFO or a device in their place
     // would block the open or the reads, so it is refused before it is opened
     // (no truncation, no side effects), and checked again once open.
-    int flags = 0;
-    const std::string m(mode);
-    const bool update = m.find('+') != std::string::npos;
-    if (m[0] == 'r')
-        flags = update ? O_RDWR : O_RDONLY;
-    else if (m[0] == 'w')
-        flags = (update ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
-    else if (m[0] == 'a')
-        flags = (update ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
-    else {
-        errno = EINVAL;
-        return nullptr;
-    }
-    if (m.find('x') != std::string::npos) flags |= O_EXCL;
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        errno = kNotRegularFile;
-        return nullptr;
-    }
-    const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-    if (fd < 0) return nullptr;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::fcntl(fd, F_SETFL, flags & O_APPEND) != 0) {
-        ::close(fd);
-        errno = kNotRegularFile;
-        return nullptr;
-    }
-    std::string fdMode = m;
-    fdMode.erase(std::remove(fdMode.begin(), fdMode.end(), 'x'), fdMode.end());
-    std::FILE* file = ::fdopen(fd, fdMode.c_str());
-    if (file == nullptr) ::close(fd);
+    bool notRegular = false;
+    std::FILE* file = host::OpenRegularFile(path, mode, notRegular);
+    if (notRegular) errno = kNotRegularFile;
     return file;
 }
-
-namespace {
-int WholeFileLock(std::FILE* file, short type) {
-    struct flock l {};
-    l.l_type = type;
-    l.l_whence = SEEK_SET;  // l_start = l_len = 0: the whole file, however long it grows
-    return ::fcntl(::fileno(file), F_SETLK, &l);
-}
-}  // namespace
 
 int lock(std::FILE* file) {
     // Other games hold the lock for a read or a write only, never across a
@@ -179,7 +139,7 @@ int lock(std::FILE* file) {
     constexpr auto kPatience = std::chrono::seconds(5);
     const auto until = std::chrono::steady_clock::now() + kPatience;
     for (;;) {
-        if (WholeFileLock(file, F_WRLCK) == 0) return 0;
+        if (host::LockWholeFile(file, true) == 0) return 0;
         if (errno != EAGAIN && errno != EACCES && errno != EINTR) return 0;  // no locks here: nothing to wait for
         if (std::chrono::steady_clock::now() >= until) {
             errno = EAGAIN;
@@ -191,20 +151,17 @@ int lock(std::FILE* file) {
 
 int unlock(std::FILE* file) {
     std::fflush(file);  // what was written under the lock goes out before it
-    return WholeFileLock(file, F_UNLCK);
+    return host::LockWholeFile(file, false);
 }
 
 int chsize(std::FILE* file, long size) {
     std::fflush(file);
-    return ::ftruncate(::fileno(file), size);
+    return host::TruncateFile(file, size);
 }
 
 bool StillNamed(std::FILE* file, const char* dosName) {
     const std::string path = HostPath(dosName);
-    struct stat open {
-    }, named{};
-    return !path.empty() && ::fstat(::fileno(file), &open) == 0 && ::stat(path.c_str(), &named) == 0 &&
-           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+    return !path.empty() && host::IsFileAt(file, path);
 }
 
 int remove(const char* dosName) {

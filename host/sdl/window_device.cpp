@@ -29,6 +29,9 @@
 #include "host/sdl/stats.h"
 #include "host/sdl/video.h"
 #include "host/sdl/virtual_pad.h"
+#ifdef _WIN32
+#include "host/win/startup.h"
+#endif
 #include "soruk_icon.h"
 
 namespace host {
@@ -110,6 +113,10 @@ private:
 // Where the window's place is kept: $XDG_STATE_HOME/soruk/window, by default
 // ~/.local/state/soruk/window. Empty when there is no home.
 std::string PlacePath() {
+#ifdef _WIN32
+    const std::string dir = win::StateDirectory();  // %LOCALAPPDATA%\soruk
+    return dir.empty() ? dir : dir + "\\window";
+#endif
     const char* xdg = std::getenv("XDG_STATE_HOME");
     if (xdg != nullptr && xdg[0] == '/') return std::string(xdg) + "/soruk/window";
     const char* home = std::getenv("HOME");
@@ -187,6 +194,10 @@ std::string CannotOpenDisplay() {
 // Without a display SDL would fall back to a driver that shows nothing and
 // the game would run unseen: only a driver the player named may do that.
 std::string NoVisibleDisplay(bool started) {
+#ifdef _WIN32
+    (void)started;
+    return {};  // a Windows desktop is always there
+#endif
     if (Named("SDL_VIDEODRIVER")) return {};
     if (!Named("DISPLAY") && !Named("WAYLAND_DISPLAY"))
         return "cannot open a window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
@@ -207,12 +218,14 @@ void WindowDevice::DisplayLost() {
 bool WindowDevice::Start(std::string& error) {
     error = NoVisibleDisplay(false);
     if (!error.empty()) return false;
+#ifndef _WIN32  // Windows has its one driver
     if (!Named("SDL_VIDEODRIVER")) {
         // Only the displays the environment names are tried.
         std::string drivers = Named("DISPLAY") ? "x11" : "";
         if (Named("WAYLAND_DISPLAY")) drivers += drivers.empty() ? "wayland" : ",wayland";
         SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     }
+#endif
     // Pacing is ours; a vsync would tie 70 Hz to the monitor's 60.
     // Interrupt and terminate are the session's, as for every device.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
