@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -100,3 +101,106 @@ TEST(PadInTheGame, MovesAndShootsAndRecordsAsKeys) {
 }
 
 }  // namespace
+
+// The pad alone enters a name: the level ended by a button bound to "=" (the
+// testers' key), then up and down pick letters (from the one last used),
+// south and right take them, west steps back, Start ends the name. It lands
+// in the score file, and the recording holds ordinary keys that replay
+// headless into the same game, its checks and all.
+constexpr const char* kNamePad = R"(attach
+until getch
+press east
+wait 2
+release east
+until getch
+press start
+wait 2
+release start
+until play
+wait 70
+press north
+wait 2
+release north
+until getch
+wait 30
+press dpad-up
+wait 2
+release dpad-up
+wait 5
+press dpad-up
+wait 2
+release dpad-up
+wait 5
+press south
+wait 2
+release south
+wait 5
+press dpad-up
+wait 2
+release dpad-up
+wait 5
+press dpad-up
+wait 2
+release dpad-up
+wait 5
+press dpad-right
+wait 2
+release dpad-right
+wait 5
+press west
+wait 2
+release west
+wait 5
+press dpad-up
+wait 2
+release dpad-up
+wait 5
+press dpad-down
+wait 2
+release dpad-down
+wait 5
+press dpad-down
+wait 2
+release dpad-down
+wait 5
+press south
+wait 2
+release south
+wait 5
+press start
+wait 2
+release start
+wait 5
+until getch
+press back
+wait 2
+release back
+until play
+wait 10
+press back
+wait 2
+release back
+)";
+
+TEST(PadInTheGame, EntersANameThatLandsInTheScoreFile) {
+    const std::string dir = soruk_test::TempDir();
+    { std::ofstream(dir + "/pad.txt") << kNamePad; }
+    std::filesystem::create_directories(dir + "/config/soruk");
+    { std::ofstream(dir + "/config/soruk/soruk.conf") << "pad.north = equals\n"; }
+    const std::string command = "cd '" + dir +
+                                "' && env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "
+                                "SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS=1 SORUK_TEST_PAD=pad.txt HOME='" +
+                                dir + "' XDG_CONFIG_HOME='" + dir + "/config' XDG_STATE_HOME='" + dir + "/state' '" +
+                                SORUK_BINARY + "' --record rec.script >out.txt 2>err.txt";
+    ASSERT_EQ(std::system(command.c_str()), 0) << soruk_test::ReadFile(dir + "/err.txt");
+    const std::string scores = soruk_test::ReadFile(dir + "/SORUK.SCR");
+    ASSERT_GE(scores.size(), 242u) << soruk_test::ReadFile(dir + "/err.txt");
+    // Level 1's table: the name as picked, B then A, nothing of the C taken back.
+    const std::string table = scores.substr(0, 242);
+    EXPECT_NE(table.find(std::string("BA\0", 3)), std::string::npos) << soruk_test::ReadFile(dir + "/rec.script");
+    EXPECT_EQ(table.find("BC"), std::string::npos);
+    const std::string recorded = soruk_test::ReadFile(dir + "/rec.script");
+    EXPECT_NE(recorded.find("backspace"), std::string::npos) << recorded;
+    const auto replayed = soruk_test::RunGame(recorded);
+    EXPECT_EQ(replayed.status, 0) << replayed.out;
+}
