@@ -431,6 +431,12 @@ var Soruk = (function () {
     node.start(cursor);
     cursor += count / audio.sampleRate;
   }
+  // Silence: the queue runs on without a sound of it, and a sound after it
+  // starts afresh (no gap: nothing was missing).
+  function rest(count) {
+    if (cursor > 0 && cursor + count / audio.sampleRate > audio.currentTime) cursor += count / audio.sampleRate;
+    else cursor = 0;
+  }
 
   // ---- the score file: IndexedDB holds a copy, written after every write
 
@@ -795,6 +801,7 @@ var Soruk = (function () {
     audioRate,
     volume: () => volume,
     audio: play,
+    audioRest: rest,
     trace: (line) => window.sorukTrace.push(line),
     wantsRecording: () => { const w = wantRecording; wantRecording = false; return w; },
     recording,

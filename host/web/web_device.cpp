@@ -4,6 +4,7 @@
 // the session's poll points.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -33,6 +34,7 @@ EM_JS(int, soruk_audio_rate, (), { return Soruk.audioRate(); });
 EM_JS(int, soruk_volume, (), { return Soruk.volume(); });
 EM_JS(int, soruk_raw_speaker, (), { return Soruk.rawSpeaker() ? 1 : 0; });
 EM_JS(void, soruk_audio, (const float* samples, int count), { Soruk.audio(samples, count); });
+EM_JS(void, soruk_audio_rest, (int count), { Soruk.audioRest(count); });
 EM_JS(void, soruk_trace, (const char* line, int length), { Soruk.trace(UTF8ToString(line, length)); });
 EM_JS(int, soruk_wants_recording, (), { return Soruk.wantsRecording() ? 1 : 0; });
 EM_JS(void, soruk_recording, (const char* path), { Soruk.recording(UTF8ToString(path)); });
@@ -218,7 +220,12 @@ private:
             return;
         }
         speaker_->RenderTo(timeNs, Collect());
-        if (!samples_.empty()) soruk_audio(samples_.data(), static_cast<int>(samples_.size()));
+        // Silence is only time passing: the page makes no sound of it.
+        const bool silent = std::all_of(samples_.begin(), samples_.end(), [](float v) { return v == 0.0f; });
+        if (silent)
+            soruk_audio_rest(static_cast<int>(samples_.size()));
+        else
+            soruk_audio(samples_.data(), static_cast<int>(samples_.size()));
         samples_.clear();
     }
 

@@ -132,11 +132,12 @@ test('the page loads and shows the game with no console error; sound starts with
   await until(page, () => document.fullscreenElement && document.fullscreenElement.id === 'stage', null, 10000);
   await page.keyboard.press('Alt+Enter');
   await until(page, () => !document.fullscreenElement, null, 10000);
-  // The speaker is rendered and queued while the presentation plays; muted, nothing is.
+  // The speaker is rendered and queued (its silence as time passing) while the presentation plays; muted, nothing is.
   await page.evaluate(() => {
-    const play = Soruk.audio;
+    const play = Soruk.audio, rest = Soruk.audioRest;
     window.blocks = 0;
     Soruk.audio = (pointer, count) => { window.blocks++; play(pointer, count); };
+    Soruk.audioRest = (count) => { window.blocks++; rest(count); };
   });
   await until(page, () => window.blocks > 10, null, 10000);
   await page.click('#mute');
@@ -559,9 +560,10 @@ test('Pause holds the game and Tab held runs it unpaced and silent; neither reac
   await page.keyboard.press('Enter');  // the sound
   await until(page, () => window.sorukAudioState() === 'running', null, 10000);
   await page.evaluate(() => {
-    const play = Soruk.audio;
+    const play = Soruk.audio, rest = Soruk.audioRest;
     window.blocks = 0;
     Soruk.audio = (pointer, count) => { window.blocks++; play(pointer, count); };
+    Soruk.audioRest = (count) => { window.blocks++; rest(count); };
   });
   await page.keyboard.down('Tab');
   assert.equal(await page.textContent('#note'), 'Fast');
