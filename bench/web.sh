@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The browser build's figures: every file the page loads, raw and gzipped, and
 # in Chromium the time to the first picture and to the intro, the frame rate
-# and the sound's gaps in real time, and a fast replay's speed.
+# and the sound's gaps in real time, a fast replay's speed, and the CPU of the
+# still intro and of play beside a bare 70 Hz canvas page.
 #   bench/web.sh [BUILD_WEB]      (scripts/web.sh builds it; tests/web's npm ci gives Playwright)
 set -euo pipefail
 cd "$(dirname "$0")/.."
