@@ -501,6 +501,7 @@ test('a standard gamepad (hot-plugged) goes on, moves and shoots; a frame withou
         event.gamepad = pad;
         window.dispatchEvent(event);
       },
+      unplug() { plugged = false; },
       press(i, down) { buttons[i] = { pressed: down, value: down ? 1 : 0 }; },
       stick(x) { pad.axes[0] = x; },
     };
@@ -539,10 +540,19 @@ test('a standard gamepad (hot-plugged) goes on, moves and shoots; a frame withou
   await tap(0);  // south shoots
   await page.waitForTimeout(200);
   assert.ok((await lastFrame(page)).NumberOfArrows < before.NumberOfArrows);
+  // A pad pulled out while it holds a key lets go of it.
+  await page.evaluate(() => window.testPad.press(15, true));
+  await page.waitForTimeout(200);
+  await page.evaluate(() => window.testPad.unplug());
+  await page.waitForTimeout(200);
+  const unplugged = (await lastFrame(page)).Soruka[0];
+  await page.waitForTimeout(300);
+  assert.equal((await lastFrame(page)).Soruka[0], unplugged, 'the archer walks on after the pad went');
   // What the pad did is an ordinary script of keys.
   const [download] = await Promise.all([page.waitForEvent('download'), page.click('#record')]);
   const keys = fs.readFileSync(await download.path(), 'utf8').split('\n');
   for (const line of ['down right', 'up right', 'down left', 'up left', 'down space']) assert.ok(keys.includes(line), line);
+  assert.ok(keys.filter((l) => l === 'up right').length === 2, 'the unplugged pad let go of Right');
   assert.deepEqual(page.problems, []);
   await page.context().close();
   // In a frame that may not read pads, getGamepads throws: the game plays on without them.
