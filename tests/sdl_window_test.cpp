@@ -55,7 +55,7 @@ tap esc
 // Runs inside xvfb-run: the game in the background, then the X side.
 constexpr const char* kRunner = R"(cd "$1"
 unset SDL_VIDEODRIVER
-export SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$1/config"
+export SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$1/config" XDG_STATE_HOME="$1/state"
 # Under the sanitizers: the X and GL libraries keep blocks to the end (the
 # game's own memory is leak-checked by the tests on the dummy drivers).
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
@@ -152,7 +152,7 @@ TEST(SdlWindow, GamePlaysInARealWindow) {
 // --fullscreen and back.
 constexpr const char* kFullscreenRunner = R"SH(cd "$1"
 unset SDL_VIDEODRIVER
-export SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$1/config"
+export SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$1/config" XDG_STATE_HOME="$1/state"
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 # A window manager, if one is named: up long before the first Alt+Enter.
 if [ -n "$3" ]; then HOME="$1" "$3" >wm.txt 2>&1 & wm=$!; fi
@@ -245,5 +245,83 @@ INSTANTIATE_TEST_SUITE_P(SdlWindow, Fullscreen, ::testing::Values("", "jwm"),
                          [](const ::testing::TestParamInfo<const char*>& param) {
                              return std::string(*param.param ? param.param : "NoWindowManager");
                          });
+
+// The window as a player meets it under a window manager: Tab held hurries
+// the intro, Pause and another window's focus stop the picture, a resized
+// window comes back at its size with the game's icon and class.
+constexpr const char* kPlayerRunner = R"SH(cd "$1"
+unset SDL_VIDEODRIVER
+export SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$1/config" XDG_STATE_HOME="$1/state" HOME="$1"
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+jwm >wm.txt 2>&1 & wm=$!
+sleep 1
+printf 'until getch\nshot intro.png\ntap enter\nuntil getch\ntap space\nuntil play\nwait 70\nshot play.png\n' >in.script
+waitfor() { i=0; while [ ! -f "$1" ] && [ $i -lt 1500 ]; do sleep 0.02; i=$((i+1)); done; }
+pair() { import -window "$w" "$1-1.png"; sleep 0.4; import -window "$w" "$1-2.png"; }
+start=$(date +%s%N)
+"$2" --input in.script 2>err.txt &
+game=$!
+w=$(timeout 10 xdotool search --sync --onlyvisible --name '^SORUK$' | head -n 1)
+xdotool windowactivate --sync "$w"
+xdotool keydown Tab
+waitfor intro.png
+echo $(( ($(date +%s%N) - start) / 1000000 )) >fast-ms.txt
+xdotool keyup Tab
+waitfor play.png
+sleep 0.5
+pair moving
+xdotool key Pause; sleep 0.4; pair paused
+xdotool key Pause; sleep 0.4; pair going
+xlogo & other=$!
+o=$(timeout 10 xdotool search --sync --onlyvisible --class xlogo | head -n 1)
+xdotool windowactivate --sync "$o"; sleep 0.4; pair unfocused
+xdotool windowactivate --sync "$w"; sleep 0.4; pair focused
+kill $other
+xdotool windowsize "$w" 800 600; sleep 0.5
+kill -TERM $game; wait $game; echo $? >status.txt
+"$2" 2>>err.txt &
+game=$!
+w=$(timeout 10 xdotool search --sync --onlyvisible --name '^SORUK$' | head -n 1)
+sleep 0.5
+xdotool getwindowgeometry "$w" >geometry.txt
+xprop -id "$w" WM_CLASS >class.txt
+xprop -id "$w" _NET_WM_ICON | head -n 1 >icon.txt
+kill -TERM $game; wait $game
+kill $wm
+)SH";
+
+bool SamePicture(const std::string& a, const std::string& b) {
+    Rgb x, y;
+    return ReadPng(a, x) && ReadPng(b, y) && x.width == y.width && x.pixels == y.pixels;
+}
+
+TEST(SdlWindow, PausesHurriesRemembersAndTellsThePlayer) {
+    for (const char* tool : {"xvfb-run", "xdotool", "import", "jwm", "xprop", "xlogo"})
+        if (!Installed(tool)) GTEST_SKIP() << tool << " is not installed";
+    const std::string dir = soruk_test::TempDir();
+    { std::ofstream(dir + "/runner.sh") << kPlayerRunner; }
+    const std::string command = "xvfb-run -a -s '-screen 0 1280x1024x24' bash '" + dir + "/runner.sh' '" + dir + "' '" +
+                                SORUK_BINARY + "' >'" + dir + "/xvfb.txt' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << soruk_test::ReadFile(dir + "/xvfb.txt");
+    const std::string err = soruk_test::ReadFile(dir + "/err.txt");
+    EXPECT_EQ(soruk_test::ReadFile(dir + "/status.txt"), "0\n") << err;
+    // The intro's title card takes 8.8 s at the VGA's pace.
+    EXPECT_LT(std::stoi(soruk_test::ReadFile(dir + "/fast-ms.txt")), 3000);
+    const auto still = [&](const char* pair) {
+        return SamePicture(dir + "/" + pair + "-1.png", dir + "/" + pair + "-2.png");
+    };
+    EXPECT_FALSE(still("moving")) << "the level's targets fly";
+    EXPECT_TRUE(still("paused"));
+    EXPECT_FALSE(still("going"));
+    EXPECT_TRUE(still("unfocused"));
+    EXPECT_FALSE(still("focused"));
+    EXPECT_FALSE(SamePicture(dir + "/moving-1.png", dir + "/paused-1.png")) << "no PAUSED over the picture";
+    // The second start: the size it was left at, the icon and the class.
+    EXPECT_NE(soruk_test::ReadFile(dir + "/geometry.txt").find("Geometry: 800x600"), std::string::npos)
+        << soruk_test::ReadFile(dir + "/geometry.txt");
+    EXPECT_NE(soruk_test::ReadFile(dir + "/class.txt").find("\"soruk\", \"soruk\""), std::string::npos);
+    EXPECT_NE(soruk_test::ReadFile(dir + "/icon.txt").find("Icon (64 x 64)"), std::string::npos)
+        << soruk_test::ReadFile(dir + "/icon.txt");
+}
 
 }  // namespace

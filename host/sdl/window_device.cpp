@@ -65,7 +65,9 @@ public:
     }
     bool Picture(const std::string& file, const Screen& screen, std::string& why) override {
         if (!WriteScreenPng(file, screen, &why)) return false;
-        Note("SAVED " + file);
+        // The player's F12 is noted; a script's shots are not the player's doing.
+        if (shotAsked_) Note("SAVED " + file);
+        shotAsked_ = false;
         return true;
     }
     void RecordingSaved(const std::string& path) override { Note("SAVED " + path); }
@@ -107,6 +109,7 @@ private:
     bool videoOn_ = false;
     bool videoNamePending_ = false;
     bool clipNamePending_ = false;
+    bool shotAsked_ = false;  // the picture the session saves next is the player's F12
     std::string videoName_;
 };
 
@@ -308,6 +311,7 @@ void WindowDevice::Poll(const Moment& moment, const Screen& screen, DeviceInput&
     events_.Pump(input.replaying);
     input.quit = events_.Quit();
     input.shot = events_.TakeShotRequest();
+    shotAsked_ = input.shot;
     input.capture = events_.TakeCaptureToggle();
     if (input.capture) VideoToggled();
     input.clip = events_.TakeClipRequest();
