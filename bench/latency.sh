@@ -2,7 +2,7 @@
 # Key-to-screen two ways, in one run of the game in a 960 x 720 window under
 # Xvfb with no window manager: the game's own --stats figure (from the key's
 # arrival to the present of the first frame showing it) and an outside probe
-# (bench/window_probe.c: Left pressed through XTest, then the archer's rows
+# (bench/window_probe.c: Left and Right in turn pressed through XTest, then the archer's rows
 # read back from the X server until they change).
 # usage: bench/latency.sh [BINARY] [PRESSES]
 set -euo pipefail
@@ -36,6 +36,6 @@ kill -TERM "$game"; wait "$game" || true
 summary() { sort -g | awk '$1 >= 0 { v[++n] = $1 } END { if (!n) { print "no changes seen"; exit }
   m = (n % 2) ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
   printf "median %.2f ms, worst %.2f ms (%d presses)\n", m, v[n], n }'; }
-echo "== key-to-screen, $presses presses of Left in level 1 (960 x 720, Xvfb $display)"
+echo "== key-to-screen, $presses presses of Left and Right in level 1 (960 x 720, Xvfb $display)"
 echo "game's --stats:  $(grep 'key-to-screen' err.txt | sed 's/^soruk: //')"
 echo "outside probe:   XTest press to the archer's rows changing on the X server: $(summary <probe.txt)"

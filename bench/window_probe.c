@@ -4,7 +4,7 @@
  *                                     shows a picture that is not all black, and
  *                                     the process's peak resident memory (VmHWM,
  *                                     KB) two seconds later; then ends it
- *   window_probe keys WINDOW N ROW0 ROWS   presses Left N times through XTest and
+ *   window_probe keys WINDOW N ROW0 ROWS   presses Left and Right N times through XTest and
  *                                     prints, for each, the milliseconds until
  *                                     rows ROW0.. of the window change
  *   window_probe minimal W H          a minimal SDL2 program on the software
@@ -141,11 +141,13 @@ static int Keys(Window w, int n, int row0, int rows) {
     int (*fake)(Display*, unsigned, Bool, unsigned long) =
         xtst ? (int (*)(Display*, unsigned, Bool, unsigned long))dlsym(xtst, "XTestFakeKeyEvent") : NULL;
     if (!d || !fake) return 2;
-    const unsigned left = XKeysymToKeycode(d, XK_Left);
+    const unsigned left = XKeysymToKeycode(d, XK_Left), right = XKeysymToKeycode(d, XK_Right);
     for (int i = 0; i < n; ++i) {
+        // Left and Right in turn, so that the archer never stands at a wall.
+        const unsigned key = i % 2 ? right : left;
         // The picture is still before each press: the archer stands.
         const unsigned long before = Rows(d, w, row0, rows);
-        fake(d, left, True, CurrentTime);
+        fake(d, key, True, CurrentTime);
         XFlush(d);
         const double t0 = Ms();
         double seen = -1;
@@ -155,7 +157,7 @@ static int Keys(Window w, int n, int row0, int rows) {
                 break;
             }
         usleep(150000);
-        fake(d, left, False, CurrentTime);
+        fake(d, key, False, CurrentTime);
         XFlush(d);
         printf("%.2f\n", seen);
         fflush(stdout);

@@ -321,7 +321,6 @@ void WindowDevice::Poll(const Moment& moment, const Screen& screen, DeviceInput&
     input.fast = events_.FastHeld() && !input.paused;
     if (unfocused && options_.muteUnfocused && !unfocusedMute_ && !input.paused) Note("SOUND OFF: NOT IN FOCUS");
     unfocusedMute_ = unfocused && options_.muteUnfocused;
-    if (input.fast && !fast_) Note("FAST");
     FollowHolds(input.paused, input.fast);
     // Paused, no retrace comes to show a picture: the still mark is drawn here.
     if (input.paused && video_.Visible() && screen.mode == 0x13) {
