@@ -4,9 +4,16 @@
 #pragma once
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 namespace host {
+
+// A path from UTF-8 on every system: std::filesystem reads a plain string in
+// the C library's code page on Windows (bytes as they are on POSIX).
+inline std::filesystem::path PathOf(const std::string& utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
 
 // The directory the running program is in; empty if it cannot be told.
 std::string ExecutableDirectory();

@@ -317,7 +317,7 @@ void Session::Record(const Moment& moment, const Screen& screen, const std::vect
 
 std::string ReadScoreFile(const std::string& filesDir) {
     std::string bytes;
-    const fs::path scores = fs::path(filesDir.empty() ? "." : filesDir) / kScoreFile;
+    const fs::path scores = PathOf(filesDir.empty() ? "." : filesDir) / kScoreFile;
     std::error_code ec;
     if (!fs::is_regular_file(scores, ec) || fs::file_size(scores, ec) > kLargestScoreFile) return bytes;
     if (std::FILE* file = OpenFile(scores.string(), "rb")) {
@@ -344,7 +344,7 @@ std::vector<std::string> ReplaysOf(const std::string& filesDir, unsigned level, 
     const std::string stem = ReplayStem(std::to_string(level), std::to_string(score), name);
     std::vector<std::string> found;
     std::error_code ec;
-    for (const auto& e : fs::directory_iterator(fs::path(filesDir) / "replays", ec))
+    for (const auto& e : fs::directory_iterator(PathOf(filesDir) / "replays", ec))
         if (e.path().filename().string().rfind(stem, 0) == 0 && e.is_regular_file(ec))
             found.push_back(e.path().string());
     std::sort(found.begin(), found.end());
@@ -364,7 +364,7 @@ std::string Session::ReplayStem(std::string_view line) const {
 
 void Session::KeepReplay(std::string_view entry) {
     if (!options_.replays || !Recording()) return;
-    const fs::path dir = fs::path(filesDir_.empty() ? "." : filesDir_) / "replays";
+    const fs::path dir = PathOf(filesDir_.empty() ? "." : filesDir_) / "replays";
     std::error_code ec;
     fs::create_directories(dir, ec);
     char when[32];
@@ -388,7 +388,7 @@ void Session::KeepReplay(std::string_view entry) {
 // the same level, score and name: that is the one the table held longest).
 void Session::DropReplay(std::string_view dropped) {
     if (!options_.replays) return;
-    const fs::path dir = fs::path(filesDir_.empty() ? "." : filesDir_) / "replays";
+    const fs::path dir = PathOf(filesDir_.empty() ? "." : filesDir_) / "replays";
     const std::string stem = ReplayStem(dropped);
     std::error_code ec;
     std::vector<fs::path> found;

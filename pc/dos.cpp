@@ -37,7 +37,7 @@ std::uint32_t randNext = 1;
 constexpr std::uint32_t kLargestBlock = 1u << 20;
 
 fs::path ExecutableDir() {
-    return fs::path(host::ExecutableDirectory());
+    return host::PathOf(host::ExecutableDirectory());
 }
 
 // The entry of dir whose name matches name regardless of case; the exact name
@@ -118,7 +118,7 @@ std::string HostPath(const char* dosName) {
         }
     }
     const std::string& filesDir = FilesDirectory();
-    return Resolve(filesDir.empty() ? fs::path(".") : fs::path(filesDir), parts, 0).string();
+    return Resolve(filesDir.empty() ? fs::path(".") : host::PathOf(filesDir), parts, 0).string();
 }
 
 std::FILE* fopen(const char* dosName, const char* mode) {

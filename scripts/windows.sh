@@ -6,11 +6,12 @@
 # packages (a deb-src entry for this machine's Debian mirror is added when
 # missing), once for each of their versions, under build/windows-deps.
 #   scripts/windows.sh
+#   SORUK_NATIVE_BUILD=build/ci-release scripts/windows.sh   (the art from that build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 case "${1:-}" in
-  -h|--help) sed -n 2,8p "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+  -h|--help) sed -n 2,9p "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
   '') ;;
   *) echo "usage: $0" >&2; exit 2 ;;
 esac
@@ -108,11 +109,14 @@ rm -rf "$prefix/include/CLI" "$prefix/share/cmake/CLI11"
 cp -r /usr/include/CLI "$prefix/include/CLI"
 cp -r /usr/share/cmake/CLI11 "$prefix/share/cmake/CLI11"
 
-# The pictures are painted by the art tool, a native program.
-cmake --preset release >/dev/null
-cmake --build --preset release -j "$jobs" --target soruk_images
+# The pictures and the window's icon are painted by the art tool, a native
+# program: in build/release, or the configured native build SORUK_NATIVE_BUILD.
+native=${SORUK_NATIVE_BUILD:-$root/build/release}
+native=$(cd "$(dirname "$native")" && pwd)/$(basename "$native")
+[ -n "${SORUK_NATIVE_BUILD:-}" ] || cmake --preset release >/dev/null
+cmake --build "$native" -j "$jobs" --target soruk_images soruk_icon_header
 
-cmake --preset windows >/dev/null
+cmake --preset windows -DSORUK_NATIVE_BUILD="$native" >/dev/null
 cmake --build --preset windows -j "$jobs"
 
 version=$(sed -n 's/^project(soruk VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
@@ -122,7 +126,7 @@ stage=$out/$name
 rm -rf "$out"
 mkdir -p "$stage/IMAGES"
 cp build/windows-build/soruk.exe build/windows-build/soruk-sdl.dll "$prefix/bin/SDL2.dll" "$stage/"
-cp build/release/IMAGES/*.PCX "$stage/IMAGES/"
+cp "$native"/IMAGES/*.PCX "$stage/IMAGES/"
 # The compiler's runtime DLLs that the program and its modules name.
 gcc=x86_64-w64-mingw32-g++-posix
 declare -A seen=()

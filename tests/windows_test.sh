@@ -1,0 +1,146 @@
+#!/usr/bin/env bash
+# The Windows build under Wine against the native one:
+#   tests/windows_test.sh NATIVE_BUILD ZIP
+# NATIVE_BUILD holds the native soruk and tests/soruk_tests, ZIP is what
+# scripts/windows.sh wrote. The zip is unpacked into a folder whose path has a
+# space and a letter outside ASCII, and played from there:
+# - the golden games headless: the trace, every shot's pixels, the score file,
+#   the output and the status are byte for byte the native build's;
+# - a recording made under Wine verifies natively and one made natively
+#   verifies under Wine, and the two recordings are the same bytes;
+# - --wav writes the native build's bytes; --capture says it is Linux's;
+# - --help prints on the console, a bad option is status 2;
+# - the window opens on Xvfb and shows the intro as the native window does.
+set -euo pipefail
+native=$(cd "$1" && pwd)
+zip=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+export WINEPREFIX=$work/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+xvfb=
+cleanup() {
+  wineserver -k 2>/dev/null || true
+  [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+pass() { echo "ok: $*"; }
+
+place="$work/Spiele für alle"
+mkdir -p "$place"
+(cd "$place" && unzip -q "$zip")
+game=$(echo "$place"/soruk-*-windows-x64)
+[ -f "$game/soruk.exe" ] || { echo "FAIL: no soruk.exe in $zip" >&2; exit 1; }
+wineboot -i >/dev/null 2>&1
+win() { wine "$game/soruk.exe" "$@"; }
+
+# The golden games, as the native tests write them.
+mkdir -p "$work/golden"
+SORUK_GOLDEN_SCRIPTS=$work/golden "$native/tests/soruk_tests" --gtest_filter=GoldenTrace.ScriptsForOtherHosts >/dev/null
+games=$(cd "$work/golden" && ls -- *.txt)
+[ -n "$games" ] || { echo "FAIL: no golden scripts" >&2; exit 1; }
+
+# Plays script $2 headless in a fresh folder $1 of the path above, with
+# runner $3 (native or win); the folder keeps the trace, shots, score file,
+# output and status.
+play() {
+  local dir=$1 script=$2 runner=$3
+  shift 3
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  cp "$script" "$dir/script.txt"
+  local status=0
+  if [ "$runner" = native ]; then
+    (cd "$dir" && "$native/soruk" --headless --input script.txt --trace trace.txt "$@" >out.txt 2>err.txt) || status=$?
+  else
+    (cd "$dir" && win --headless --input script.txt --trace trace.txt "$@" >out.txt 2>err.txt) || status=$?
+  fi
+  echo "$status" >"$dir/status"
+}
+
+for g in $games; do
+  name=${g%.txt}
+  play "$place/native/$name" "$work/golden/$g" native --record rec.txt
+  play "$place/wine/$name" "$work/golden/$g" win --record rec.txt
+  n=$place/native/$name w=$place/wine/$name
+  same=1
+  for f in status trace.txt out.txt SORUK.SCR rec.txt; do
+    [ -e "$n/$f" ] || [ -e "$w/$f" ] || continue  # a game with no table entry writes no score file
+    if ! cmp -s "$n/$f" "$w/$f"; then
+      fail "$name: $f differs between the native build and Wine"
+      same=0
+    fi
+  done
+  shots=$(cd "$n" && ls -- golden-*.png)
+  [ "$shots" = "$(cd "$w" && ls -- golden-*.png)" ] || { fail "$name: other shots under Wine"; same=0; }
+  for s in $shots; do
+    cmp -s "$n/$s" "$w/$s" || { fail "$name: $s differs"; same=0; }
+  done
+  [ "$same" -eq 1 ] && pass "$name: $(wc -l <"$n/trace.txt") frames, $(echo "$shots" | wc -w) shots, the score file and the recording the same bytes under Wine"
+  # A recording made on one verifies on the other.
+  v=0
+  (cd "$n" && win --headless --verify rec.txt >verify-wine.txt 2>verify-wine.err) || v=$?
+  [ "$v" -eq 0 ] && pass "$name: the native recording verifies under Wine" || fail "$name: the native recording does not verify under Wine ($v): $(cat "$n/verify-wine.err")"
+  v=0
+  (cd "$w" && "$native/soruk" --headless --verify rec.txt >verify-native.txt 2>verify-native.err) || v=$?
+  [ "$v" -eq 0 ] && pass "$name: the Wine recording verifies natively" || fail "$name: the Wine recording does not verify natively ($v): $(cat "$w/verify-native.err")"
+  # What each says it verified (stdout: the entries), not how long it took;
+  # Windows ends the console's lines with CR LF.
+  cmp -s <(tr -d '\r' <"$n/verify-wine.txt") "$w/verify-native.txt" ||
+    fail "$name: the verifications say different things: $(diff "$n/verify-wine.txt" "$w/verify-native.txt" | head -n 4)"
+done
+
+# A recording that was altered is refused by both (the check is real).
+first=$(echo "$games" | head -n 1)
+d="$place/native/${first%.txt}"
+awk '/^check / && !done { $3 = "0000000000000000"; done = 1 } { print }' "$d/rec.txt" >"$d/bad.txt"
+v=0
+(cd "$d" && win --headless --verify bad.txt >/dev/null 2>&1) || v=$?
+[ "$v" -eq 7 ] && pass "an altered recording is refused under Wine (7)" || fail "an altered recording gave $v under Wine, not 7"
+
+# The speaker's sound; no videos on Windows.
+play "$place/native/wav" "$work/golden/$first" native --wav "sound.wav"
+play "$place/wine/wav" "$work/golden/$first" win --wav "sound.wav"
+cmp -s "$place/native/wav/sound.wav" "$place/wine/wav/sound.wav" &&
+  pass "--wav writes the same $(stat -c %s "$place/wine/wav/sound.wav") bytes under Wine" || fail "--wav differs under Wine"
+play "$place/wine/capture" "$work/golden/$first" win --capture "game.mp4"
+if [ "$(cat "$place/wine/capture/status")" = 8 ] && grep -q 'Linux build' "$place/wine/capture/err.txt" &&
+   [ ! -e "$place/wine/capture/game.mp4" ]; then
+  pass "--capture says that videos are made by the Linux build (8)"
+else
+  fail "--capture under Wine: status $(cat "$place/wine/capture/status"): $(cat "$place/wine/capture/err.txt")"
+fi
+
+# The console: help on stdout, a bad option refused.
+win --help >"$work/help.txt" 2>&1 || true
+grep -q -- '--headless' "$work/help.txt" && pass "--help prints under Wine" || fail "--help printed: $(head -c 300 "$work/help.txt")"
+v=0
+win --no-such-option >/dev/null 2>&1 || v=$?
+[ "$v" -eq 2 ] && pass "a bad option is status 2" || fail "a bad option gave $v"
+
+# The window on Xvfb: the intro as the native window shows it. Wine draws
+# through its own blits, which may round a colour channel by one step: the
+# pictures must agree within that everywhere.
+display=:$(( 200 + $$ % 300 ))
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+sleep 1
+export DISPLAY=$display SDL_AUDIODRIVER=dummy
+mkdir -p "$place/window"
+if (cd "$place/window" && "$here/windows/shoot_window.sh" "$work/native-intro.png" "$native/soruk") &&
+   (cd "$place/window" && "$here/windows/shoot_window.sh" "$work/wine-intro.png" wine "$game/soruk.exe"); then
+  off=$(compare -metric AE -fuzz 0.5% "$work/native-intro.png" "$work/wine-intro.png" null: 2>&1 || true)
+  if [ "$off" = 0 ]; then
+    pass "the window under Wine shows the native intro (every pixel within one step of 255)"
+  else
+    fail "the window's intro under Wine differs from the native one in $off pixels"
+  fi
+  [ -z "${SORUK_WINDOWS_SHOTS:-}" ] || cp "$work/native-intro.png" "$work/wine-intro.png" "$SORUK_WINDOWS_SHOTS/"
+else
+  fail "no intro in a window (native or under Wine)"
+fi
+
+[ "$failures" -eq 0 ] || { echo "$failures Windows checks failed" >&2; exit 1; }
+echo "The Windows build plays as the native one."
