@@ -274,12 +274,14 @@ std::unique_ptr<MediaSink> MakeEncoder(const CaptureSettings&, std::string& erro
 }
 
 // The page is the command line: its options are read by page.js, and an input
-// script named there has been fetched to kInputPath before the game starts.
-// The score file stays in the game's current directory, which page.js keeps.
+// script named there (or a shared replay) has been put in kInputPath before
+// the game starts. The score file stays in the game's current directory,
+// which page.js keeps, unless the script brings its own.
 std::unique_ptr<Host> Create(int, char**, int& status, std::string* filesDir, ScoreLookup*) {
     if (filesDir != nullptr) filesDir->clear();
     SessionOptions options;
-    options.record = kRecordPath;  // the page's "keys played" button
+    options.verify = soruk_option("verify") != 0;  // a shared replay, proved as --verify does
+    options.record = kRecordPath;                  // the page's "keys played" button
     Presentation presentation;
     presentation.speaker = soruk_raw_speaker() != 0 ? SpeakerModel::Raw : SpeakerModel::Cone;
     std::string name;
@@ -291,6 +293,8 @@ std::unique_ptr<Host> Create(int, char**, int& status, std::string* filesDir, Sc
     }
     auto session = Session::Make(options, presentation, status, name);
     if (!session) return nullptr;
+    // A replay with its own score file plays on it, never on the player's.
+    if (filesDir != nullptr) *filesDir = session->FilesDirectory();
     session->Attach(std::make_unique<WebDevice>());
     return session;
 }
