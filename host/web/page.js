@@ -12,7 +12,12 @@ var Soruk = (function () {
   const RECORD_BYTES = 242, LEVELS = 5;
   const params = new URLSearchParams(location.search);
   const flag = (name) => params.get(name) === '1' || params.get(name) === 'true';
-  const input = params.get('input');
+  // A shared replay travels in the fragment, which never reaches the
+  // server: #replay=DATA proves it at full speed, #watch=DATA plays it in
+  // real time. DATA is the script, raw deflate, base64url.
+  const shared = /^#(replay|watch)=([A-Za-z0-9_-]+)$/.exec(location.hash);
+  const input = shared ? null : params.get('input');
+  const proving = shared !== null && shared[1] === 'replay';
 
   // The player's settings, kept in this browser; an option in the address
   // wins for this visit and is not kept.
@@ -31,9 +36,10 @@ var Soruk = (function () {
   }
   const setting = (name, fallback) => (typeof settings[name] === typeof fallback ? settings[name] : fallback);
   const options = {
-    fast: input !== null && flag('fast'),
+    fast: (input !== null && flag('fast')) || proving,
     hold: input !== null && flag('hold'),
-    input: input !== null,
+    input: input !== null || shared !== null,
+    verify: proving,
     raw: params.has('speaker') ? params.get('speaker') === 'raw' : setting('speaker', 'cone') === 'raw',
     trace: flag('trace'),
     square: params.has('square') ? flag('square') : setting('square', false),
@@ -108,7 +114,9 @@ var Soruk = (function () {
     text.hidden = graphics || text.textContent.length === 0;
   }
 
+  const said = [];  // what the game printed, for a shared replay's verdict
   function print(line) {
+    said.push(line);
     text.textContent += line + '\n';
     showPanels();
   }
@@ -482,6 +490,31 @@ var Soruk = (function () {
       }
     });
   }
+  function forget(name) {
+    return new Promise((resolve) => {
+      if (!database) return resolve(false);
+      try {
+        const t = database.transaction('files', 'readwrite');
+        t.objectStore('files').delete(name);
+        t.oncomplete = () => resolve(true);
+        t.onerror = t.onabort = () => resolve(false);
+      } catch (e) {
+        resolve(false);
+      }
+    });
+  }
+  function storedNames() {
+    return new Promise((resolve) => {
+      if (!database) return resolve([]);
+      try {
+        const keys = database.transaction('files').objectStore('files').getAllKeys();
+        keys.onsuccess = () => resolve(keys.result.filter((k) => typeof k === 'string'));
+        keys.onerror = () => resolve([]);
+      } catch (e) {
+        resolve([]);
+      }
+    });
+  }
   function scoreBytes() {
     try {
       return FS.readFile(SCORE_PATH);
@@ -540,6 +573,7 @@ var Soruk = (function () {
     store(SCORES, bytes).then((ok) => {
       --storing;
       unlockScores();  // written and stored: the other tabs may read it now
+      listTables();
       if (ok) {
         window.sorukScoreSaves++;
         // Scores are worth keeping: ask the browser not to clear them under pressure.
@@ -551,6 +585,191 @@ var Soruk = (function () {
         note('This browser keeps no files for the page: download the scores to keep them.');
       }
     });
+  }
+
+  // ---- each entry's replay: the game writes it into replays/ beside the
+  // score file (whole, then renamed into place) and removes it when its entry
+  // drops; IndexedDB keeps a copy of each under "replays/NAME".
+
+  const REPLAYS = DIR + '/replays/';
+  const absolute = (path) => (path[0] === '/' ? path : FS.cwd() + '/' + path).replace(/\/(\.\/)+/g, '/');
+  const replayName = (path) => {
+    const full = absolute(path);
+    return full.startsWith(REPLAYS) && full.indexOf('/', REPLAYS.length) < 0 ? full.slice(REPLAYS.length) : null;
+  };
+  let replayWrites = Promise.resolve();
+  function keepReplay(name) {
+    let bytes;
+    try {
+      bytes = FS.readFile(REPLAYS + name);
+    } catch (e) {
+      return;
+    }
+    replayWrites = replayWrites.then(() => store('replays/' + name, bytes)).then(listTables);
+  }
+  function dropReplay(name) {
+    replayWrites = replayWrites.then(() => forget('replays/' + name)).then(listTables);
+  }
+  // The replays this browser keeps (every tab's), oldest first for an entry.
+  async function replayNames() {
+    const kept = (await storedNames()).filter((k) => k.startsWith('replays/')).map((k) => k.slice(8));
+    let here = [];
+    try {
+      here = FS.readdir(REPLAYS).filter((n) => n.endsWith('.txt'));
+    } catch (e) { /* none yet */ }
+    return [...new Set([...kept, ...here])].sort();
+  }
+  async function replayBytes(name) {
+    const kept = await stored('replays/' + name);
+    if (kept) return kept;
+    try {
+      return FS.readFile(REPLAYS + name);
+    } catch (e) {
+      return null;
+    }
+  }
+
+  // The tables beside the picture, each entry with its replay when one is
+  // kept: the first of equal entries has the newest, as soruk --scores pairs them.
+  function tableEntries(bytes) {
+    const entries = [];
+    if (!bytes) return entries;
+    const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+    for (let at = 0; at + RECORD_BYTES <= bytes.length; at += RECORD_BYTES) {
+      const level = view.getUint16(at, true);
+      for (let i = 0; i < 10; ++i) {
+        const field = bytes.subarray(at + 2 + 20 * i, at + 22 + 20 * i);
+        const end = field.indexOf(0);
+        const name = String.fromCharCode(...field.subarray(0, end < 0 ? 20 : end));
+        const score = view.getInt32(at + 202 + 4 * i, true);
+        if (score !== 0 || name.length > 0) entries.push({ level, rank: i + 1, name, score });
+      }
+    }
+    return entries.sort((a, b) => a.level - b.level || a.rank - b.rank);
+  }
+  let listing = 0;
+  async function listTables() {
+    const mine = ++listing;
+    const entries = tableEntries(scoreBytes());
+    const names = await replayNames();
+    if (mine !== listing) return;  // a newer listing is on its way
+    const seen = new Map();
+    const list = $('table-list');
+    list.textContent = '';
+    let level = 0, body = null;
+    for (const e of entries) {
+      if (e.level !== level) {
+        level = e.level;
+        const table = document.createElement('table');
+        table.createCaption().textContent = 'Level ' + level;
+        body = table.createTBody();
+        list.appendChild(table);
+      }
+      const stem = `L${e.level}-${e.score}-${e.name.replace(/ /g, '_') || '_'}-`;
+      const replays = names.filter((n) => n.startsWith(stem));
+      const nth = seen.get(stem) || 0;
+      seen.set(stem, nth + 1);
+      const replay = nth < replays.length ? replays[replays.length - 1 - nth] : null;
+      const row = body.insertRow();
+      row.dataset.level = e.level;
+      row.dataset.rank = e.rank;
+      for (const value of [e.rank, e.name, e.score]) row.insertCell().textContent = String(value);
+      const cell = row.insertCell();
+      if (!replay) continue;
+      row.dataset.replay = replay;
+      for (const label of ['Watch', 'Share']) {
+        const action = label === 'Watch' ? watch : share;
+        const b = document.createElement('button');
+        b.type = 'button';
+        b.tabIndex = -1;
+        b.textContent = label;
+        b.className = label.toLowerCase();
+        b.addEventListener('click', (event) => {
+          event.currentTarget.blur();
+          action(replay);
+        });
+        cell.appendChild(b);
+      }
+    }
+    $('tables').hidden = entries.length === 0;
+    window.sorukListed = (window.sorukListed || 0) + 1;
+  }
+
+  // A replay as a link's DATA and back. What a link unpacks to is bounded as
+  // any script is.
+  const SCRIPT_LIMIT = 64 << 20;
+  async function pack(bytes) {
+    const stream = new Blob([bytes]).stream().pipeThrough(new CompressionStream('deflate-raw'));
+    const packed = new Uint8Array(await new Response(stream).arrayBuffer());
+    let binary = '';
+    for (let i = 0; i < packed.length; i += 0x8000) binary += String.fromCharCode(...packed.subarray(i, i + 0x8000));
+    return btoa(binary).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+  }
+  async function unpack(data) {
+    const base64 = data.replace(/-/g, '+').replace(/_/g, '/');
+    const binary = atob(base64 + '='.repeat((4 - (base64.length % 4)) % 4));
+    const packed = Uint8Array.from(binary, (c) => c.charCodeAt(0));
+    const reader = new Blob([packed]).stream().pipeThrough(new DecompressionStream('deflate-raw')).getReader();
+    const parts = [];
+    let length = 0;
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      length += value.length;
+      if (length > SCRIPT_LIMIT) {
+        reader.cancel();
+        throw new Error('it holds more than 64 MiB');
+      }
+      parts.push(value);
+    }
+    const bytes = new Uint8Array(length);
+    let at = 0;
+    for (const p of parts) {
+      bytes.set(p, at);
+      at += p.length;
+    }
+    return bytes;
+  }
+  const pageAddress = () => new URL('index.html', location.href.split('#')[0]).href;
+  function visit(fragment) {
+    const target = pageAddress() + '#' + fragment;
+    const same = location.href.split('#')[0] === pageAddress();
+    location.href = target;
+    if (same) location.reload();  // a new fragment alone loads nothing
+  }
+  async function watch(name) {
+    const bytes = await replayBytes(name);
+    if (bytes) visit('watch=' + (await pack(bytes)));
+    else note('That replay is no longer kept.');
+  }
+  async function share(name) {
+    const bytes = await replayBytes(name);
+    if (!bytes) return note('That replay is no longer kept.');
+    const link = pageAddress() + '#replay=' + (await pack(bytes));
+    window.sorukShared = link;
+    try {
+      await navigator.clipboard.writeText(link);
+      note(`The link to this replay is copied (${link.length} characters).`);
+    } catch (e) {
+      note('The link could not be copied: this browser keeps the clipboard to itself.', true);
+    }
+  }
+
+  // A shared replay's verdict: the game's "verified:" lines, or why not.
+  function verdict(status) {
+    const verified = said.filter((l) => l.startsWith('verified: '));
+    let words;
+    if (status === 0 && verified.length > 0) words = verified.join('\n');
+    else if (status === 0) words = 'The same game throughout, but it made no entry in a table.';
+    else {
+      const why = unreadable ? 'the link holds no replay: ' + unreadable
+        : said.filter((l) => !l.startsWith('verified: ')).pop() || `the game ended with status ${status}`;
+      words = 'This replay does not verify: ' + why.replace(/^soruk: /, '');
+    }
+    $('verdict-text').textContent = words;
+    $('verdict').hidden = false;
+    $('again').hidden = true;
+    window.sorukVerdict = words;
   }
 
   // What is wrong with a score file, as the game writes them: whole tables of
@@ -716,10 +935,18 @@ var Soruk = (function () {
   const pictures = Promise.all((Module.sorukPictures || []).map((name) =>
     fetch('IMAGES/' + name).then((r) => (r.ok ? r.arrayBuffer() : null), () => null)
       .then((data) => [name, data])));
-  const script = input === null ? Promise.resolve(null)
+  let unreadable = '';  // why a shared link holds no replay
+  const script = shared !== null ? unpack(shared[2]).catch((e) => { unreadable = e.message || String(e); return null; })
+    : input === null ? Promise.resolve(null)
     : fetch(input).then((r) => (r.ok ? r.text() : null), () => null);
   const scores = openDatabase().then((db) => { database = db; return stored(SCORES); });
-  if (input !== null) {
+  const replays = scores.then(() => storedNames()).then((names) => Promise.all(
+    names.filter((k) => k.startsWith('replays/')).map((k) => stored(k).then((bytes) => [k.slice(8), bytes]))));
+  if (shared !== null) {
+    $('note').textContent = proving ? 'Checking a shared replay…' : 'Watching a replay';
+    window.addEventListener('hashchange', () => location.reload());
+  }
+  if (input !== null || shared !== null) {
     $('start').hidden = true;  // a replay runs at once; a click or key still starts the sound
   }
 
@@ -736,6 +963,20 @@ var Soruk = (function () {
       if (stream && stream.path === SCORE_PATH) ++scoreStreams;
       return stream;
     };
+    // The replays the game keeps and drops, copied to IndexedDB as they go.
+    const rename = FS.rename, unlink = FS.unlink;
+    FS.rename = function (from, to) {
+      const result = rename.apply(this, arguments);
+      const name = replayName(to);
+      if (name && name.endsWith('.txt')) keepReplay(name);
+      return result;
+    };
+    FS.unlink = function (path) {
+      const result = unlink.apply(this, arguments);
+      const name = replayName(path);
+      if (name && name.endsWith('.txt')) dropReplay(name);
+      return result;
+    };
     FS.close = function (stream) {
       const path = stream.path, writing = (stream.flags & 3) !== 0;
       const result = close.apply(this, arguments);
@@ -745,16 +986,24 @@ var Soruk = (function () {
       }
       return result;
     };
-    Promise.all([pictures, script, scores]).then(([files, scriptText, scoreFile]) => {
+    Promise.all([pictures, script, scores, replays]).then(([files, scriptText, scoreFile, kept]) => {
       for (const [name, data] of files) if (data) FS.writeFile(DIR + '/IMAGES/' + name, new Uint8Array(data));
       if (scriptText !== null) FS.writeFile('/soruk-input.txt', scriptText);
+      else if (shared !== null) print(`soruk: the link holds no replay: ${unreadable}`);
       if (scoreFile) FS.writeFile(SCORE_PATH, scoreFile);
+      FS.mkdir(REPLAYS);
+      for (const [name, bytes] of kept) if (bytes && !name.includes('/')) FS.writeFile(REPLAYS + name, bytes);
+      listTables();
       removeRunDependency('soruk-files');
     });
   }];
   Module.print = print;
   Module.printErr = (line) => { print(line); console.warn(line); };
-  Module.onExit = (status) => { end(); window.sorukExit = status; };
+  Module.onExit = (status) => {
+    end();
+    if (proving) verdict(status);
+    window.sorukExit = status;
+  };
 
   let holding = false;
   window.sorukWaiting = () => waiting;
@@ -774,6 +1023,9 @@ var Soruk = (function () {
     showControls();
   }
   button('again', () => location.reload());
+  button('verdict-watch', () => visit('watch=' + shared[2]));
+  button('verdict-play', () => { location.href = pageAddress(); });
+  button('tables-button', () => $('tables').classList.toggle('open'));
 
   // After one visit the page plays with no network: the service worker keeps
   // this build's files.
@@ -785,7 +1037,7 @@ var Soruk = (function () {
 
   return {
     option: (name) => (options[name] ? 1 : 0),
-    inputName: () => input || '',
+    inputName: () => (shared !== null ? 'replay' : input || ''),
     present,
     mode: (mode) => { graphics = mode === 0x13; showPanels(); showControls(); },
     takeKeys,
