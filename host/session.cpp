@@ -500,8 +500,9 @@ void Session::ReapClips(bool wait) {
         if (!ReapChild(clip.pid, wait, status)) return false;
         std::error_code ec;
         fs::remove(clip.keys, ec);
-        // Its run ends where the game stood: at its retrace limit.
-        if (status == kExitMaxRetraces || status == kExitNormal) {
+        // Its run ends where the game stood: at its retrace limit, or in the
+        // key wait the game was in.
+        if (status == kExitMaxRetraces || status == kExitScriptEnded || status == kExitNormal) {
             std::fprintf(stderr, "soruk: saved %s\n", clip.video.c_str());
         } else {
             std::fprintf(stderr, "soruk: the clip %s is not written (status %d)\n", clip.video.c_str(), status);

@@ -73,6 +73,8 @@ if [ -n "$w" ]; then
   xdotool key F10
   sleep 1
   xdotool key F10
+  # The last half minute, saved after the fact (here: the game so far).
+  xdotool key F9
 fi
 wait $game
 echo $? >status.txt
@@ -133,6 +135,45 @@ TEST(SdlWindow, GamePlaysInARealWindow) {
     const auto at = streams.find("nb_read_frames=");
     ASSERT_NE(at, std::string::npos);
     EXPECT_GT(std::stol(streams.substr(at + 15)), 35) << streams;
+
+    // F9's clip: every period from power-on to the key, at the VGA's rate,
+    // made after the fact from the keys; the same frames as a capture of the
+    // recording made headless to that retrace.
+    EXPECT_NE(err.find("saved soruk-clip-0001.mp4"), std::string::npos) << err;
+    const auto frames = [&](const std::string& video) {
+        const std::string out = dir + "/frames.txt";
+        std::system(
+            ("ffprobe -v error -count_frames -select_streams v -show_entries stream=r_frame_rate,nb_read_frames "
+             "-of csv=p=0 '" +
+             video + "' >'" + out + "' 2>&1")
+                .c_str());
+        return soruk_test::ReadFile(out);
+    };
+    const std::string clip = frames(dir + "/soruk-clip-0001.mp4");
+    ASSERT_EQ(clip.rfind("125875/1796,", 0), 0u) << clip;
+    const long clipFrames = std::stol(clip.substr(12));
+    EXPECT_GT(clipFrames, 35);
+    ASSERT_EQ(0, std::system(("cd '" + dir + "' && '" + SORUK_BINARY +
+                              "' --headless --input rec.script --capture again.mp4 --max-retraces " +
+                              std::to_string(clipFrames - 1) + " 2>/dev/null; test -s again.mp4")
+                                 .c_str()));
+    EXPECT_EQ(frames(dir + "/again.mp4"), clip);
+    for (const long k : {clipFrames / 2, clipFrames - 1}) {
+        const auto frame = [&](const std::string& video) {
+            const std::string out = dir + "/frame.rgb";
+            std::system(("ffmpeg -v error -y -i '" + video + "' -vf 'select=eq(n\\," + std::to_string(k) +
+                         ")' -frames:v 1 -f rawvideo -pix_fmt rgb24 '" + out + "'")
+                            .c_str());
+            return soruk_test::ReadFile(out);
+        };
+        const std::string a = frame(dir + "/soruk-clip-0001.mp4"), b = frame(dir + "/again.mp4");
+        ASSERT_EQ(a.size(), b.size()) << k;
+        ASSERT_FALSE(a.empty()) << k;
+        std::size_t off = 0;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            off += std::abs(int(static_cast<unsigned char>(a[i])) - int(static_cast<unsigned char>(b[i]))) > 24;
+        EXPECT_LT(double(off) / double(a.size()), 0.002) << "frame " << k;
+    }
 
     // The recording, checks and all, replays headless into the same game as the script.
     const std::string recorded = soruk_test::ReadFile(dir + "/rec.script");
