@@ -11,6 +11,7 @@ import { execFileSync, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import zlib from 'node:zlib';
 import { chromium, devices } from 'playwright-core';
 import { serve } from './server.mjs';
 
@@ -66,6 +67,10 @@ scripts['moved.txt'] = moveOneKey(scripts['recorded.txt']);
 for (const name of ['AMY', 'BOB'])
   scripts[`name-${name}.txt`] = anyKey + anyKey + `until play\nwait 5\ntap equals\nuntil getch\ntype ${name}\n` +
                                 'shot named.png\nwait 1\ntap enter\n';
+// Level 1 ended by the testers' key, with a name: one entry, and its replay.
+for (const name of ['ANN', 'ZED'])
+  scripts[`entry-${name}.txt`] = anyKey + anyKey + `until play\nwait 5\ntap equals\nuntil getch\ntype ${name}\n` +
+                                 'tap enter\nuntil getch\ntap space\nuntil play\nwait 5\ntap esc\n';
 // Scripts the page must refuse as the native game does.
 scripts['bad-line.txt'] = 'wait 1\nfly away\n';
 scripts['long-line.txt'] = 'wait 1\n# ' + 'x'.repeat(9000) + '\n';
@@ -82,9 +87,14 @@ function nativeRun(name, options = ['--input']) {
   const run = spawnSync(path.join(native, 'soruk'),
                         ['--headless', ...options, 'test/' + name, '--trace', 'trace.jsonl'], { cwd: dir });
   const read = (f) => (fs.existsSync(path.join(dir, f)) ? fs.readFileSync(path.join(dir, f)) : null);
+  const replays = fs.existsSync(path.join(dir, 'replays')) ? fs.readdirSync(path.join(dir, 'replays')).sort() : [];
   return { status: run.status, said: run.stderr.toString(), trace: read('trace.jsonl'), scores: read('SORUK.SCR'),
+           replays: replays.map((f) => fs.readFileSync(path.join(dir, 'replays', f), 'utf8')),
            file: (f) => path.join(dir, f) };
 }
+// A replay as the page's share link carries it, and back.
+const shareLink = (text) => `${base}index.html#replay=${zlib.deflateRawSync(Buffer.from(text)).toString('base64url')}`;
+const sharedText = (link) => zlib.inflateRawSync(Buffer.from(link.split('#replay=')[1], 'base64url')).toString('utf8');
 
 let server, browser;
 before(async () => {
@@ -722,4 +732,108 @@ test('after one visit the page plays offline; the web app has no installability 
   assert.equal(await page.evaluate(() => window.persistAsked), 1);
   assert.deepEqual(page.problems, []);
   await context.close();
+});
+
+// The page's stored files: the score file and each entry's replay.
+const storedFiles = (page) => page.evaluate(() => new Promise((resolve) => {
+  const open = indexedDB.open('soruk', 1);
+  open.onsuccess = () => {
+    const files = open.result.transaction('files').objectStore('files');
+    const all = files.getAll(), keys = files.getAllKeys();
+    keys.onsuccess = () => resolve(Object.fromEntries(keys.result.map((k, i) => [k, Array.from(all.result[i])])));
+  };
+}));
+
+test('a share link of a native replay says verified with the name, on its own score file; changed, cut or unreadable, it says why not', async () => {
+  const native = nativeRun('entry-ANN.txt');
+  assert.equal(native.replays.length, 1);
+  const replay = native.replays[0];
+  // The page's own table holds ZED's 3500 above where ANN's would go: a
+  // replay played on it would differ at the table's screen.
+  const page = await open(null);
+  assert.equal((await replayFast(page, 'entry-ZED.txt')).status, 0);
+  await until(page, () => window.sorukScoreSaves >= 1);
+  const before = await storedFiles(page);
+  assert.deepEqual(Object.keys(before).filter((k) => k.startsWith('replays/')).length, 1);
+  const cases = [
+    ['the native replay', replay, 0, /^verified: ANN scored 3500 on level 1$/],
+    ['its score changed', replay.replace('entry 1 3500 "ANN"', 'entry 1 3600 "ANN"'), 7,
+     /^This replay does not verify: replay:\d+: the game made no such entry$/],
+    ['its end cut off', replay.slice(0, replay.indexOf('\nend ') + 1), 2, /^This replay does not verify: .*cut short/],
+  ];
+  for (const [what, text, status, verdict] of cases) {
+    await page.goto(shareLink(text));
+    await until(page, () => window.sorukExit !== undefined, null, 30000);
+    assert.equal(await page.evaluate(() => window.sorukExit), status, what);
+    assert.match(await page.textContent('#verdict-text'), verdict, what);
+    assert.equal(await page.isVisible('#verdict-watch'), true, what);
+    assert.equal(await page.isVisible('#again'), false, what);
+  }
+  await page.goto(base + 'index.html#replay=AAAA');
+  await until(page, () => window.sorukExit !== undefined, null, 30000);
+  assert.match(await page.textContent('#verdict-text'), /^This replay does not verify: the link holds no replay/);
+  // The player's score file and replays are as they were.
+  assert.deepEqual(await storedFiles(page), before);
+  assert.deepEqual(page.problems, []);
+  await page.context().close();
+});
+
+test('an entry played in the page keeps its replay across a reload; its table lists it with Watch and Share, and the shared link is the native replay and verifies', async () => {
+  const page = await open(null);
+  await page.context().grantPermissions(['clipboard-read', 'clipboard-write']);
+  assert.equal((await replayFast(page, 'entry-ZED.txt')).status, 0);
+  await until(page, () => window.sorukScoreSaves >= 1);
+  await page.goto(base);
+  await until(page, () => window.sorukFirstPictureAt !== undefined && window.sorukListed > 0);
+  const rows = await page.$$eval('#tables tr', (trs) => trs.map((r) => [...r.cells].map((c) => c.textContent)));
+  assert.deepEqual(rows, [['1', 'ZED', '3500', 'WatchShare']]);
+  assert.equal(await page.textContent('#tables caption'), 'Level 1');
+  await page.click('#tables tr[data-rank="1"] button.share');
+  await until(page, () => window.sorukShared !== undefined, null, 10000);
+  const link = await page.evaluate(() => window.sorukShared);
+  assert.equal(await page.evaluate(() => navigator.clipboard.readText()), link);
+  assert.ok(link.startsWith(base + 'index.html#replay='), link);
+  // The keys, checks and entry the native game writes for the same play.
+  assert.equal(sharedText(link), nativeRun('entry-ZED.txt').replays[0]);
+  const other = await open(null);
+  await other.goto(link);
+  await until(other, () => window.sorukExit !== undefined, null, 30000);
+  assert.equal(await other.evaluate(() => window.sorukExit), 0);
+  assert.equal(await other.textContent('#verdict-text'), 'verified: ZED scored 3500 on level 1');
+  // Watch plays the same replay in real time.
+  await other.click('#verdict-watch');
+  await until(other, () => location.hash.startsWith('#watch=') && window.sorukFirstPictureAt !== undefined);
+  assert.equal(await other.evaluate(() => location.hash.slice(7)), link.split('#replay=')[1]);
+  assert.equal(await other.evaluate(() => window.sorukExit), undefined);
+  assert.deepEqual([...page.problems, ...other.problems], []);
+  await page.context().close();
+  await other.context().close();
+});
+
+test('an entry pushed off its table takes its stored replay with it', async () => {
+  // Level 1's table full, its last entry ZED's 1000 with a replay kept: ANN's 3500 pushes it off.
+  const table = Buffer.alloc(242);
+  table.writeUInt16LE(1, 0);
+  for (let i = 0; i < 10; ++i) {
+    table.write(i < 9 ? 'ABCDEFGHI'[i] : 'ZED', 2 + 20 * i, 'latin1');
+    table.writeInt32LE(i < 9 ? 9000 - 500 * i : 1000, 202 + 4 * i);
+  }
+  const page = await open('');
+  await until(page, () => window.sorukFirstPictureAt !== undefined);
+  await page.evaluate((bytes) => new Promise((resolve) => {
+    const open = indexedDB.open('soruk', 1);
+    open.onsuccess = () => {
+      const t = open.result.transaction('files', 'readwrite');
+      t.objectStore('files').put(new Uint8Array(bytes), 'SORUK.SCR');
+      t.objectStore('files').put(new TextEncoder().encode('scores none\n'), 'replays/L1-1000-ZED-20200101-000000.txt');
+      t.oncomplete = resolve;
+    };
+  }), Array.from(table));
+  assert.equal((await replayFast(page, 'entry-ANN.txt')).status, 0);
+  await until(page, () => window.sorukScoreSaves >= 1);
+  await page.waitForTimeout(300);  // the replay's copy follows the score file's
+  const replays = Object.keys(await storedFiles(page)).filter((k) => k.startsWith('replays/'));
+  assert.equal(replays.length, 1, replays.join());
+  assert.match(replays[0], /^replays\/L1-3500-ANN-\d{8}-\d{6}\.txt$/);
+  await page.context().close();
 });
