@@ -587,6 +587,10 @@ test('Pause holds the game and Tab held runs it unpaced and silent; neither reac
   });
   await page.keyboard.down('Tab');
   assert.equal(await page.textContent('#note'), 'Fast');
+  // The retrace the game was sleeping to when Tab went down may still sound:
+  // count from the next one.
+  await page.waitForTimeout(30);
+  await page.evaluate(() => { window.blocks = 0; });
   await until(page, () => window.sorukWaiting(), null, 30000);  // the intro, its fades and pause run through
   assert.equal(await page.evaluate(() => window.blocks), 0, 'sound was queued while fast');
   await page.keyboard.up('Tab');
