@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up what is missing, checks the format, builds with warnings as errors,
-# and runs every test: the release build, the ASan + UBSan build, the fresh
+# and runs every test: the release build, the browser build, the Windows build
+# under Wine, the ASan + UBSan build, the fresh
 # Debian 12 stage (as root) and a bounded fuzzing run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,6 +17,11 @@ ctest --preset ci-release -j "$jobs"
 scripts/web.sh
 (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
 node tests/web/web_test.mjs build/web build/ci-release
+
+# The Windows build (MinGW-w64, its libraries from Debian's sources), played
+# under Wine against the native build.
+SORUK_NATIVE_BUILD=build/ci-release SORUK_WINDOWS_WERROR=ON scripts/windows.sh
+tests/windows_test.sh build/ci-release build/windows/soruk-*-windows-x64.zip
 
 cmake --preset ci-debug >/dev/null
 cmake --build --preset ci-debug -j "$jobs"

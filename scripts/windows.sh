@@ -116,7 +116,8 @@ native=$(cd "$(dirname "$native")" && pwd)/$(basename "$native")
 [ -n "${SORUK_NATIVE_BUILD:-}" ] || cmake --preset release >/dev/null
 cmake --build "$native" -j "$jobs" --target soruk_images soruk_icon_header
 
-cmake --preset windows -DSORUK_NATIVE_BUILD="$native" >/dev/null
+# CI builds it with warnings as errors (SORUK_WINDOWS_WERROR=ON).
+cmake --preset windows -DSORUK_NATIVE_BUILD="$native" -DSORUK_WERROR="${SORUK_WINDOWS_WERROR:-OFF}" >/dev/null
 cmake --build --preset windows -j "$jobs"
 
 version=$(sed -n 's/^project(soruk VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)

@@ -123,14 +123,14 @@ win --no-such-option >/dev/null 2>&1 || v=$?
 # The window on Xvfb: the intro as the native window shows it. Wine draws
 # through its own blits, which may round a colour channel by one step: the
 # pictures must agree within that everywhere.
-display=:$(( 200 + $$ % 300 ))
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+# A display of its own: Xvfb picks a free number and says which.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 xvfb=$!
-sleep 1
-export DISPLAY=$display SDL_AUDIODRIVER=dummy
+for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=:$(cat "$work/display") SDL_AUDIODRIVER=dummy
 mkdir -p "$place/window"
-if (cd "$place/window" && "$here/windows/shoot_window.sh" "$work/native-intro.png" "$native/soruk") &&
-   (cd "$place/window" && "$here/windows/shoot_window.sh" "$work/wine-intro.png" wine "$game/soruk.exe"); then
+shot() { (cd "$place/window" && "$here/windows/shoot_window.sh" "$@") || { echo "($2: no still intro)" >&2; return 1; }; }
+if shot "$work/native-intro.png" "$native/soruk" && shot "$work/wine-intro.png" wine "$game/soruk.exe"; then
   off=$(compare -metric AE -fuzz 0.5% "$work/native-intro.png" "$work/wine-intro.png" null: 2>&1 || true)
   if [ "$off" = 0 ]; then
     pass "the window under Wine shows the native intro (every pixel within one step of 255)"
