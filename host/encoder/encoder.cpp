@@ -485,7 +485,7 @@ bool Encoder::WriteDone(bool wait) {
         {
             std::unique_lock lock(mutex_);
             if (inFlight_.empty()) return true;
-            const bool mustWait = wait || inFlight_.size() > static_cast<std::size_t>(workers_) + 1;
+            const bool mustWait = wait || inFlight_.size() > static_cast<std::size_t>(workers_);
             if (!inFlight_.front()->done) {
                 if (!mustWait) return true;
                 changed_.wait(lock, [&] { return inFlight_.front()->done; });
