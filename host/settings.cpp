@@ -16,6 +16,7 @@
 #include "host/win/startup.h"
 #endif
 #include "host/media/atomic_file.h"
+#include "host/platform.h"
 
 namespace host {
 namespace {
@@ -240,7 +241,7 @@ std::string SettingsText(const Options& o) {
 
 bool WriteSettings(const std::string& path, const Options& options, std::string& error) {
     std::error_code ec;
-    const fs::path named(path);
+    const fs::path named = PathOf(path);
     if (named.has_parent_path()) fs::create_directories(named.parent_path(), ec);
     std::string target, why;
     if (!FollowLinks(path, target, why)) {

@@ -120,6 +120,16 @@ v=0
 win --no-such-option >/dev/null 2>&1 || v=$?
 [ "$v" -eq 2 ] && pass "a bad option is status 2" || fail "a bad option gave $v"
 
+# The settings through a name outside ASCII: read, overridden, written back.
+printf 'mute = yes\n' >"$place/é.conf"
+v=0
+(cd "$place" && win --config "é.conf" --scale 4 --write-config >/dev/null 2>&1) || v=$?
+if [ "$v" -eq 0 ] && grep -q '^scale = 4 ' "$place/é.conf" && grep -qE '^mute = yes( |$)' "$place/é.conf"; then
+  pass "--write-config writes é.conf with the file's and the command line's settings"
+else
+  fail "--write-config to é.conf under Wine: status $v"
+fi
+
 # The window on Xvfb: the intro as the native window shows it. Wine draws
 # through its own blits, which may round a colour channel by one step: the
 # pictures must agree within that everywhere.

@@ -23,6 +23,7 @@
 #include "host/media/atomic_file.h"
 #include "host/media/png.h"
 #include "host/pacing.h"
+#include "host/platform.h"
 #include "host/sdl/audio.h"
 #include "host/sdl/events.h"
 #include "host/sdl/native.h"
@@ -148,7 +149,7 @@ void SavePlace(const WindowPlace& place) {
     const std::string path = PlacePath();
     if (path.empty()) return;
     std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    std::filesystem::create_directories(PathOf(path).parent_path(), ec);
     const std::string text = "soruk-window 1 " + std::to_string(place.windowed.x) + " " +
                              std::to_string(place.windowed.y) + " " + std::to_string(place.windowed.w) + " " +
                              std::to_string(place.windowed.h) + " " + std::to_string(place.display) + " " +
