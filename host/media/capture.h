@@ -33,13 +33,6 @@ inline constexpr int kCaptureSampleRate = 48000;
 // The first capture sample at or after this virtual time.
 std::int64_t SampleAt(std::int64_t timeNs);
 
-// Whether a finished capture may take this name: nothing there, or a regular
-// file (checked again just before the rename).
-inline bool MayTakeName(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) != 0 ? errno == ENOENT : S_ISREG(st.st_mode);
-}
-
 struct CaptureSettings {
     std::string video;  // .mp4 (default), .mkv or .webm; empty: none
     std::string wav;    // the sound alone; empty: none

@@ -210,49 +210,9 @@ bool ParseScript(const std::string& text, const std::string& name, Script& scrip
     return true;
 }
 
-std::vector<Command> Script::Commands() const {
-    std::vector<Command> commands;
-    std::size_t at = 0;
-    int number = 0;
-    std::string_view line;
-    while (NextLine(text, at, number, line)) {
-        Command cmd{};
-        std::string why;
-        if (ParseLine(line, cmd, why)) {
-            cmd.line = number;
-            commands.push_back(std::move(cmd));
-        }
-    }
-    return commands;
-}
-
-std::size_t Script::Checks() const {
-    // Counted line by line, so that a long script is never held parsed.
-    std::size_t n = 0, at = 0;
-    int number = 0;
-    std::string_view line;
-    while (NextLine(text, at, number, line)) {
-        Command cmd{};
-        std::string why;
-        n += ParseLine(line, cmd, why) && cmd.kind == Command::Check;
-    }
-    return n;
-}
-
-std::optional<std::string> Script::StartingScores() const {
-    std::size_t at = 0;
-    int number = 0;
-    std::string_view line;
-    while (NextLine(text, at, number, line)) {
-        Command cmd{};
-        std::string why;
-        if (ParseLine(line, cmd, why) && cmd.kind == Command::Scores) return cmd.text;
-    }
-    return std::nullopt;
-}
-
-Script::Shape Script::Describe() const {
-    Shape shape;
+// Calls each(cmd) for every command of the text, numbered, until it returns false.
+template <typename Each>
+void ForEachCommand(const std::string& text, Each each) {
     std::size_t at = 0;
     int number = 0;
     std::string_view line;
@@ -261,15 +221,50 @@ Script::Shape Script::Describe() const {
         std::string why;
         if (!ParseLine(line, cmd, why)) continue;
         cmd.line = number;
+        if (!each(cmd)) return;
+    }
+}
+
+std::vector<Command> Script::Commands() const {
+    std::vector<Command> commands;
+    ForEachCommand(text, [&](Command& cmd) {
+        commands.push_back(std::move(cmd));
+        return true;
+    });
+    return commands;
+}
+
+std::size_t Script::Checks() const {
+    // Counted line by line, so that a long script is never held parsed.
+    std::size_t n = 0;
+    ForEachCommand(text, [&](const Command& cmd) {
+        n += cmd.kind == Command::Check;
+        return true;
+    });
+    return n;
+}
+
+std::optional<std::string> Script::StartingScores() const {
+    std::optional<std::string> scores;
+    ForEachCommand(text, [&](const Command& cmd) {
+        if (cmd.kind == Command::Scores) scores = cmd.text;
+        return !scores;
+    });
+    return scores;
+}
+
+Script::Shape Script::Describe() const {
+    Shape shape;
+    ForEachCommand(text, [&](const Command& cmd) {
         shape.ended = cmd.kind == Command::End;
-        if (cmd.kind == Command::End) shape.end = cmd;
-        if (shape.ended) continue;
+        if (shape.ended) shape.end = cmd;
         if (cmd.kind == Command::Wait) shape.waits += cmd.count;
         if (cmd.kind == Command::Check) {
             ++shape.checks;
             shape.screenChecks += cmd.hasScreen;
         }
-    }
+        return true;
+    });
     return shape;
 }
 
