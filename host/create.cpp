@@ -50,6 +50,16 @@ void ShowToPlayer(const std::string& text) {
 #endif
 }
 
+// The game prints its own errors on standard output, which a menu user sees
+// no more than standard error.
+void ShowGameError(const std::string& text) {
+#ifdef _WIN32
+    if (win::ErrorsShownAtExit()) std::fprintf(stderr, "%s\n", text.c_str());
+#else
+    ShowToPlayer(text);
+#endif
+}
+
 std::unique_ptr<Device> WindowDevice(const Options& options, int& status) {
     std::string why;
     const auto* window = OpenModuleTable<WindowModule>(kWindowModule, kWindowEntry, why);
@@ -152,6 +162,7 @@ std::unique_ptr<Host> Create(int argc, char** argv, int& status, std::string* fi
     auto device = options->headless ? MakeHeadlessDevice() : WindowDevice(*options, status);
     if (!device) return nullptr;
     session->Attach(std::move(device));
+    if (!options->headless) session->TellPlayer(ShowGameError);
     CatchEndingSignals();
     return session;
 }

@@ -64,6 +64,9 @@ public:
     virtual bool Tracing() const { return false; }
     virtual void Trace(std::string_view line) { (void)line; }
 
+    // The game's news for the player: sound on, sound off.
+    virtual void Announced(std::string_view line) { (void)line; }
+
     // The recording asked for by saveRecording is in this file now.
     virtual void RecordingSaved(const std::string& path) { (void)path; }
 

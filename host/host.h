@@ -75,9 +75,11 @@ public:
     virtual bool Tracing() const { return false; }
     virtual void Trace(std::string_view line) { (void)line; }
 
-    // Something the game did that a recording states, one line: entry LEVEL
+    // Something the game did, one line. A recording states entry LEVEL
     // SCORE "NAME" when an entry goes into a table, dropped LEVEL SCORE
-    // "NAME" when the entry it pushed out falls off it.
+    // "NAME" when the entry it pushed out falls off it. The player is told
+    // sound on and sound off (the S key), and error TEXT when the game ends
+    // on an error of its own (it printed "Error: TEXT").
     virtual void Event(std::string_view line) { (void)line; }
 
     // The program ends with this status; release the window, audio and files.

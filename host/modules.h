@@ -14,7 +14,7 @@ namespace host {
 
 // Raised whenever anything a module sees changes: the device, the options it
 // gets, the media sinks and their settings.
-inline constexpr int kModuleInterface = 4;
+inline constexpr int kModuleInterface = 5;
 
 struct ModuleStamp {
     int interface;

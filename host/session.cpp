@@ -162,6 +162,11 @@ bool Session::Tracing() const {
 }
 
 void Session::Event(std::string_view line) {
+    if (line.rfind("error ", 0) == 0) {
+        gameError_ = "Error: " + std::string(line.substr(6));
+        return;
+    }
+    if (line.rfind("sound ", 0) == 0 && device_) device_->Announced(line);
     const bool entry = line.rfind("entry ", 0) == 0;
     if (entry && Recording()) recorder_.Event(recorded_, line);
     if (entry && player_) player_->Announced(line);
@@ -532,6 +537,7 @@ int Session::Shutdown(int status) {
     // The keys played first: they are what a failure further on cannot take.
     if (!options_.record.empty() && !SaveRecording()) failed(kExitError);
     device_->Close();
+    if (!gameError_.empty() && tellPlayer_) tellPlayer_(gameError_);
     if (capture_) {
         std::string error;
         if (!capture_->Finish(error)) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,6 +42,10 @@ public:
     // Asks the run to end at its next poll, as the end of its input would:
     // the recording written, the captures finished. Safe in a signal handler.
     static void RequestEnd(int signal);
+
+    // Who shows the game's own error, when it ends on one, to a player who
+    // may have no terminal to read it in; called once the device is closed.
+    void TellPlayer(std::function<void(const std::string&)> show) { tellPlayer_ = std::move(show); }
 
     // Where the game's own files are for this run: the options' directory,
     // or a private one when a replay brings the score file it started with.
@@ -112,6 +117,8 @@ private:
     bool quit_ = false;         // by the player, not by the game
     std::int64_t startNs_ = 0;  // when the device was attached, for --verify's report
     bool shutDown_ = false;
+    std::string gameError_;  // "Error: ..." as the game printed it
+    std::function<void(const std::string&)> tellPlayer_;
 };
 
 }  // namespace host

@@ -47,6 +47,7 @@ public:
         return true;
     }
     void RecordingSaved(const std::string& path) override { saved.push_back(path); }
+    void Announced(std::string_view line) override { announced.emplace_back(line); }
     void Close() override { closed = true; }
 
     bool live_;
@@ -62,6 +63,7 @@ public:
     bool closed = false;
     std::vector<std::string> pictures;
     std::vector<std::string> saved;
+    std::vector<std::string> announced;
 };
 
 class SessionTest : public ::testing::Test {
@@ -335,6 +337,27 @@ TEST_F(SessionTest, PausedNothingRunsAndFastNothingWaits) {
     EXPECT_EQ(session_->Shutdown(host::kExitNormal), host::kExitNormal);
     EXPECT_NE(soruk_test::ReadFile(options_.record).find("wait 2\ndown a\n"), std::string::npos)
         << soruk_test::ReadFile(options_.record);
+}
+
+// The game's news goes to the device; its own error to whoever shows the
+// player, once the window is gone, in the words the game printed.
+TEST_F(SessionTest, TheGameTellsThePlayerThroughTheDeviceAndItsErrorOnceTheWindowIsClosed) {
+    ASSERT_TRUE(Start(true));
+    std::vector<std::string> told;
+    bool closedFirst = false;
+    session_->TellPlayer([&](const std::string& text) {
+        told.push_back(text);
+        closedFirst = device_->closed;
+    });
+    EXPECT_EQ(Poll(1), host::kRunOn);
+    session_->Event("sound off");
+    session_->Event("sound on");
+    session_->Event("error Unable to load IMAGES\\INTRO.PCX");
+    EXPECT_EQ(device_->announced, (std::vector<std::string>{"sound off", "sound on"}));
+    EXPECT_TRUE(told.empty()) << "told before the game ended";
+    EXPECT_EQ(session_->Shutdown(1), 1);
+    EXPECT_EQ(told, std::vector<std::string>{"Error: Unable to load IMAGES\\INTRO.PCX"});
+    EXPECT_TRUE(closedFirst) << "a box under the game's own window";
 }
 
 }  // namespace

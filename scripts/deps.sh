@@ -9,8 +9,9 @@ web=(emscripten binaryen nodejs python3)
 # The Windows build: MinGW-w64, Wine to run it, the tools that unpack Debian's
 # sources of the libraries it needs (the pictures come from the native build).
 windows=(g++-mingw-w64-x86-64-posix wine wine64 zip dpkg-dev)
+# xfonts-base: SDL draws its error box in the X core fonts.
 test=("${package[@]}" "${web[@]}" "${windows[@]}" chromium libgtest-dev libbenchmark-dev libsdl2-image-dev xvfb xauth xdotool x11-apps jwm
-      imagemagick sox clang-14 libclang-rt-14-dev debootstrap lintian desktop-file-utils appstream man-db file
+      xfonts-base x11-utils imagemagick sox clang-14 libclang-rt-14-dev debootstrap lintian desktop-file-utils appstream man-db file
       clang-format-14 ffmpeg)
 case "${1:-play}" in
   play) wanted=("${play[@]}") ;;

@@ -2,7 +2,8 @@
 # Builds the Debian package soruk_VERSION_ARCH.deb in the top directory, with
 # Debian's own tools: the game alone in the games layout, hardened as Debian
 # builds its packages, Depends computed by dpkg-shlibdeps from the binary and
-# the window module, Recommends from the video module (FFmpeg: only captures need it). Maintainer: "$DEBFULLNAME <$DEBEMAIL>" when both are set.
+# the window module, Recommends from the video module (FFmpeg: only captures need it)
+# and the X fonts that SDL's error box is drawn in. Maintainer: "$DEBFULLNAME <$DEBEMAIL>" when both are set.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 umask 022
@@ -48,6 +49,7 @@ shlibs=$(cd "$build" && dpkg-shlibdeps -O debian/soruk/usr/games/soruk debian/so
   -dRecommends debian/soruk/usr/lib/games/soruk/soruk-capture.so)
 depends=$(sed -n 's/^shlibs:Depends=//p' <<<"$shlibs")
 recommends=$(sed -n 's/^shlibs:Recommends=//p' <<<"$shlibs")
+recommends="${recommends:+$recommends, }xfonts-base"
 [ -n "$depends" ] || { echo "package.sh: dpkg-shlibdeps found no dependencies" >&2; exit 1; }
 
 (cd "$root" && find usr -type f -print0 | sort -z | xargs -0 md5sum) >"$root/DEBIAN/md5sums"

@@ -1,9 +1,11 @@
 // What every part of the game uses and which uses no other part: the end of
 // the game, the fatal-error exit and the random numbers.
 #include <cstdio>
+#include <string>
 
 #include "engine/32bit.h"
 #include "pc/dos.h"
+#include "pc/machine.h"
 #include "soruk/game.h"
 
 void EndGame() {
@@ -19,6 +21,8 @@ void SetError(const char* ErrStr) {
     std::fputs("Error: ", stdout);
     std::fputs(ErrStr, stdout);
     std::fputs("\n", stdout);
+    // Started from a menu, nobody reads standard output: the host shows it too.
+    pc::Announce(std::string("error ") + ErrStr);
     pc::exit(1);
 }
 

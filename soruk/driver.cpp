@@ -3,6 +3,7 @@
 #include "engine/32bit.h"
 #include "engine/keyboard.h"
 #include "pc/dos.h"
+#include "pc/machine.h"
 #include "pc/speaker.h"
 #include "soruk/game.h"
 #include "soruk/rules.h"
@@ -49,7 +50,10 @@ void GatherInput() {
     IsGame = GetKeyState(kEsc) ? 0 : 1;
     if (GetKeyState(kLeft)) Soruka.Pos.X -= static_cast<std::int32_t>(Soruka.VelocityX);
     if (GetKeyState(kRight)) Soruka.Pos.X += static_cast<std::int32_t>(Soruka.VelocityX);
-    if (GetKeyState(kS)) IsSound = IsSound ? 0 : 1;
+    if (GetKeyState(kS)) {
+        IsSound = IsSound ? 0 : 1;
+        pc::Announce(IsSound ? "sound on" : "sound off");
+    }
     if (IsSound == 1)
         pc::sound(30);
     else

@@ -14,6 +14,7 @@
 
 #include "engine/keyboard.h"
 #include "pc/clock.h"
+#include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "pc/speaker.h"
 #include "pc/vga.h"
@@ -162,6 +163,29 @@ TEST_F(GameRules, SetUpStartsTheBaseToneUnlessTheSoundIsOff) {
         IsSound = static_cast<std::int8_t>(sound);
         StartLevel(1);
         EXPECT_EQ(pc::SpeakerHz(), sound ? 30u : 0u);
+    }
+}
+
+// S turns the sound over at each press: the base tone stops and starts
+// again, and the host hears of each turn to tell the player.
+TEST_F(GameRules, STurnsTheSoundOverAndTheHostIsTold) {
+    StartLevel(1);
+    const struct {
+        std::uint8_t key;
+        unsigned hz;
+        std::vector<std::string> events;
+    } frames[] = {
+        {0x1F, 0, {"sound off"}},  // S pressed
+        {0x9F, 0, {}},             // let go: no turn
+        {0x1F, 30, {"sound on"}},
+    };
+    for (const auto& f : frames) {
+        SCOPED_TRACE(f.hz);
+        host_->events.clear();
+        pc::KeyboardInterrupt(f.key);
+        GatherInput();
+        EXPECT_EQ(pc::SpeakerHz(), f.hz);
+        EXPECT_EQ(host_->events, f.events);
     }
 }
 

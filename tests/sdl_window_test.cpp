@@ -365,4 +365,80 @@ TEST(SdlWindow, PausesHurriesRemembersAndTellsThePlayer) {
         << soruk_test::ReadFile(dir + "/icon.txt");
 }
 
+// Each case runs in a folder of its own; a message box is the SORUK dialog,
+// answered with Return. A case that shows none must end on its own.
+constexpr const char* kErrorRunner = R"SH(cd "$1"
+unset SDL_VIDEODRIVER
+export SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$1/config" XDG_STATE_HOME="$1/state" HOME="$1"
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+dialog() {
+  for id in $(xwininfo -root -tree | awk '/"SORUK"/ { print $1 }'); do
+    xprop -id "$id" _NET_WM_WINDOW_TYPE | grep -q DIALOG && { echo "$id"; return; }
+  done
+}
+run() {
+  name=$1; shift
+  (cd "$name" && timeout 30 "$@" >out.txt 2>err.txt; echo $? >status.txt) &
+  runner=$!
+  i=0
+  while kill -0 $runner 2>/dev/null && [ $i -lt 500 ]; do
+    id=$(dialog)
+    if [ -n "$id" ]; then
+      echo shown >"$name/box.txt"
+      sleep 0.2
+      xdotool key --window "$id" Return
+      break
+    fi
+    sleep 0.02; i=$((i+1))
+  done
+  wait $runner
+}
+mkdir settings picture module terminal headless
+printf 'scale = banana\n' >settings/bad.conf
+cp settings/bad.conf terminal/
+cp -r "$(dirname "$2")/IMAGES" picture/
+rm picture/IMAGES/INTRO.PCX
+cp -r picture/IMAGES headless/
+printf 'wait 1\n' >headless/in.script
+cp "$2" module/soruk
+run settings "$2" --config bad.conf
+run picture "$2"
+run module ./soruk
+run terminal script -qec "'$2' --config bad.conf" /dev/null
+run headless "$2" --headless --input in.script
+)SH";
+
+// Started from a menu, an error that ends the game is also shown in a box
+// with the same words; from a terminal or headless, there is none to wait
+// on. SDL's box needs the X core fonts.
+TEST(SdlWindow, AnErrorThatEndsAGameStartedFromAMenuIsShownInABox) {
+    for (const char* tool : {"xvfb-run", "xdotool", "xwininfo", "xprop", "script"})
+        if (!Installed(tool)) GTEST_SKIP() << tool << " is not installed";
+    const std::string dir = soruk_test::TempDir();
+    { std::ofstream(dir + "/runner.sh") << kErrorRunner; }
+    const std::string command = "xvfb-run -a -s '-screen 0 1280x1024x24' bash '" + dir + "/runner.sh' '" + dir + "' '" +
+                                SORUK_BINARY + "' >'" + dir + "/xvfb.txt' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << soruk_test::ReadFile(dir + "/xvfb.txt");
+    const struct {
+        const char* name;
+        bool box;
+        const char* status;
+        const char* says;  // on standard output or standard error
+    } cases[] = {
+        {"settings", true, "2\n", "bad.conf:1: \"scale\" is a whole number from 1 to 16, not \"banana\""},
+        {"picture", true, "1\n", "Error: Unable to load IMAGES\\INTRO.PCX\n"},
+        {"module", true, "1\n", "cannot open the window module soruk-sdl.so"},
+        {"terminal", false, "2\n", "bad.conf:1:"},
+        {"headless", false, "1\n", "Error: Unable to load IMAGES\\INTRO.PCX\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string at = dir + "/" + c.name + "/";
+        const std::string said = soruk_test::ReadFile(at + "out.txt") + soruk_test::ReadFile(at + "err.txt");
+        EXPECT_EQ(soruk_test::ReadFile(at + "status.txt"), c.status) << said;
+        EXPECT_EQ(fs::exists(at + "box.txt"), c.box);
+        EXPECT_NE(said.find(c.says), std::string::npos) << said;
+    }
+}
+
 }  // namespace

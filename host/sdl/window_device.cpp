@@ -72,6 +72,10 @@ public:
         return true;
     }
     void RecordingSaved(const std::string& path) override { Note("SAVED " + path); }
+    void Announced(std::string_view line) override {
+        if (line == "sound on") Note("SOUND ON");
+        if (line == "sound off") Note("SOUND OFF");
+    }
     void Close() override;
     [[noreturn]] static void DisplayLost();
 

@@ -20,6 +20,7 @@ namespace host::win {
 namespace {
 
 std::string errorLog;  // where stderr goes when there is no console to show it
+bool showAtExit = false;
 
 bool Usable(DWORD which) {
     HANDLE h = ::GetStdHandle(which);
@@ -78,7 +79,10 @@ void StartProcess(int& argc, char**& argv) {
         const DWORD n = ::GetTempPathW(MAX_PATH + 1, dir);
         if (n > 0 && n <= MAX_PATH) {
             errorLog = Utf8(dir) + "soruk-errors-" + std::to_string(::GetCurrentProcessId()) + ".txt";
-            if (::_wfreopen(Wide(errorLog).c_str(), L"wb", stderr) != nullptr) std::atexit(ShowErrors);
+            if (::_wfreopen(Wide(errorLog).c_str(), L"wb", stderr) != nullptr) {
+                showAtExit = true;
+                std::atexit(ShowErrors);
+            }
         }
     }
     // The command line as typed, in UTF-8, whatever the code page.
@@ -93,6 +97,10 @@ void StartProcess(int& argc, char**& argv) {
     pointers.push_back(nullptr);
     argc = count;
     argv = pointers.data();
+}
+
+bool ErrorsShownAtExit() {
+    return showAtExit;
 }
 
 void CatchEndingEvents() {

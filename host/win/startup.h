@@ -11,6 +11,8 @@ namespace host::win {
 // PowerShell writes to their console, a double-clicked one shows its errors
 // in a message box at exit; argv becomes the command line in UTF-8.
 void StartProcess(int& argc, char**& argv);
+// Whether standard error is that message box's text.
+bool ErrorsShownAtExit();
 
 // Ctrl+C, Ctrl+Break and a closed console end the run as the end of its input
 // would (interrupt, or hang-up for the close); a second one ends it at once.

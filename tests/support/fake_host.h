@@ -43,6 +43,7 @@ public:
     void Mode(int mode) override;
     bool Tracing() const override { return tracing; }
     void Trace(std::string_view line) override { lines.emplace_back(line); }
+    void Event(std::string_view line) override { events.emplace_back(line); }
 
     std::shared_ptr<FakeHostLog> log;
 
@@ -65,8 +66,9 @@ public:
     bool keepShownDacs = false;                                    // into log->shownDacs
 
     bool tracing = false;
-    std::vector<std::string> lines;  // the trace
-    bool printModes = false;         // "[mode 13]" on standard output at each mode set
+    std::vector<std::string> lines;   // the trace
+    std::vector<std::string> events;  // what the game announced
+    bool printModes = false;          // "[mode 13]" on standard output at each mode set
 };
 
 // Powers a fresh machine on with a FakeHost; returns its log.
