@@ -27,7 +27,8 @@ TEST(Modules, AWindowModuleFromAnotherBuildIsRefused) {
         fs::copy_file(fs::path(SORUK_BUILD_DIR) / "tests" / "other-build" / c.module / "soruk-sdl.so",
                       dir / "soruk-sdl.so");
         const std::string err = (dir / "err.txt").string();
-        const int status = std::system(("cd " + dir.string() + " && DISPLAY=:0 ./soruk 2>" + err).c_str());
+        // A display, but none there: the error box this run would show cannot open and wait.
+        const int status = std::system(("cd " + dir.string() + " && DISPLAY=:999 ./soruk 2>" + err).c_str());
         const std::string said = soruk_test::ReadFile(err);
         EXPECT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 1) << said;

@@ -393,7 +393,7 @@ run() {
   done
   wait $runner
 }
-mkdir settings picture module terminal headless
+mkdir settings picture module other-build terminal headless
 printf 'scale = banana\n' >settings/bad.conf
 cp settings/bad.conf terminal/
 cp -r "$(dirname "$2")/IMAGES" picture/
@@ -401,9 +401,12 @@ rm picture/IMAGES/INTRO.PCX
 cp -r picture/IMAGES headless/
 printf 'wait 1\n' >headless/in.script
 cp "$2" module/soruk
+cp "$2" other-build/soruk
+cp "$3/tests/other-build/stamped/soruk-sdl.so" other-build/
 run settings "$2" --config bad.conf
 run picture "$2"
 run module ./soruk
+run other-build ./soruk
 run terminal script -qec "'$2' --config bad.conf" /dev/null
 run headless "$2" --headless --input in.script
 )SH";
@@ -417,7 +420,7 @@ TEST(SdlWindow, AnErrorThatEndsAGameStartedFromAMenuIsShownInABox) {
     const std::string dir = soruk_test::TempDir();
     { std::ofstream(dir + "/runner.sh") << kErrorRunner; }
     const std::string command = "xvfb-run -a -s '-screen 0 1280x1024x24' bash '" + dir + "/runner.sh' '" + dir + "' '" +
-                                SORUK_BINARY + "' >'" + dir + "/xvfb.txt' 2>&1";
+                                SORUK_BINARY + "' '" + SORUK_BUILD_DIR + "' >'" + dir + "/xvfb.txt' 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << soruk_test::ReadFile(dir + "/xvfb.txt");
     const struct {
         const char* name;
@@ -428,6 +431,7 @@ TEST(SdlWindow, AnErrorThatEndsAGameStartedFromAMenuIsShownInABox) {
         {"settings", true, "2\n", "bad.conf:1: \"scale\" is a whole number from 1 to 16, not \"banana\""},
         {"picture", true, "1\n", "Error: Unable to load IMAGES\\INTRO.PCX\n"},
         {"module", true, "1\n", "cannot open the window module soruk-sdl.so"},
+        {"other-build", true, "1\n", "is from another build of the game (0.9.0"},
         {"terminal", false, "2\n", "bad.conf:1:"},
         {"headless", false, "1\n", "Error: Unable to load IMAGES\\INTRO.PCX\n"},
     };
