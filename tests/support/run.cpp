@@ -13,6 +13,16 @@
 namespace fs = std::filesystem;
 
 namespace soruk_test {
+namespace {
+// No test sees the desktop it is run from: a window test brings its own X
+// server, and the game's error box on the developer's display would wait
+// for a click.
+[[maybe_unused]] const bool kNoDesktop = [] {
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    return true;
+}();
+}  // namespace
 
 std::string TempDir() {
     static std::atomic<int> counter{0};
