@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "host/pacing.h"
 
 namespace host {
 
@@ -32,18 +33,14 @@ struct DeviceInput {
     bool holding = false;
 };
 
-class Device {
+class Device : public WallClock {
 public:
-    virtual ~Device() = default;
-
     // A player is there: virtual time is paced against the device's clock
     // and, once a replay is over, the keys are the player's. Otherwise the run
     // goes as fast as the CPU goes on a script's keys alone.
     virtual bool Live() const = 0;
 
-    // The wall clock in steady nanoseconds, and a sleep to a time on it.
-    virtual std::int64_t NowNs() = 0;
-    virtual void SleepUntil(std::int64_t wallNs) = 0;
+    // NowNs and SleepUntil: the device's wall clock, which the session paces on.
 
     // A poll point of the program, after the pacing.
     virtual void Poll(const Moment& moment, const Screen& screen, DeviceInput& input) = 0;

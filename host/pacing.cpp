@@ -22,14 +22,10 @@ void SleepUntilNs(std::int64_t wallNs) {
 }
 #endif
 
-Pacer::Pacer() : Pacer(Clock{WallNowNs, SleepUntilNs}) {}
-
-Pacer::Pacer(Clock clock) : clock_(std::move(clock)) {}
-
 std::int64_t Pacer::WallOf(std::int64_t timeNs) {
     if (!started_) {
         started_ = true;
-        wallStart_ = clock_.now();
+        wallStart_ = clock_.NowNs();
         virtualStart_ = timeNs;
     }
     return wallStart_ + (timeNs - virtualStart_);
@@ -37,12 +33,12 @@ std::int64_t Pacer::WallOf(std::int64_t timeNs) {
 
 bool Pacer::WaitFor(std::int64_t timeNs, const std::function<bool()>& between) {
     const std::int64_t deadline = WallOf(timeNs);
-    std::int64_t now = clock_.now();
+    std::int64_t now = clock_.NowNs();
     if (now - deadline > kStallNs) {
         wallStart_ += now - deadline;
         return true;
     }
-    if (deadline > now) clock_.sleepUntil(deadline);
+    if (deadline > now) clock_.SleepUntil(deadline);
     return between();
 }
 

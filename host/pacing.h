@@ -7,6 +7,17 @@
 
 namespace host {
 
+// A wall clock to pace on, in steady nanoseconds. An interface, not a pair of
+// std::functions: the browser's sleep unwinds the stack, and nothing of the
+// C++ library may stand between the game and that sleep.
+class WallClock {
+public:
+    virtual ~WallClock() = default;
+    virtual std::int64_t NowNs() = 0;
+    // Sleeps to this wall time (or a little past).
+    virtual void SleepUntil(std::int64_t wallNs) = 0;
+};
+
 // The host's wall clock: steady nanoseconds.
 std::int64_t WallNowNs();
 // Sleeps to this time on it (an absolute deadline: no drift, and a signal
@@ -15,14 +26,9 @@ void SleepUntilNs(std::int64_t wallNs);
 
 class Pacer {
 public:
-    struct Clock {
-        std::function<std::int64_t()> now;             // wall nanoseconds
-        std::function<void(std::int64_t)> sleepUntil;  // sleeps to this wall time (or a little past)
-    };
     static constexpr std::int64_t kStallNs = 100'000'000;  // this late, catching up would only race
 
-    Pacer();  // on the steady clock
-    explicit Pacer(Clock clock);
+    explicit Pacer(WallClock& clock) : clock_(clock) {}
 
     // The wall time at which virtual time timeNs is due; the first call
     // starts the clock.
@@ -39,7 +45,7 @@ public:
     void Restart() { started_ = false; }
 
 private:
-    Clock clock_;
+    WallClock& clock_;
     bool started_ = false;
     std::int64_t wallStart_ = 0;
     std::int64_t virtualStart_ = 0;

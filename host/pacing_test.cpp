@@ -12,16 +12,14 @@ namespace {
 
 // Wall time moves to where a sleep ends (a little past, as a real timer
 // wakes), and a little at every look.
-struct FakeClock {
+struct FakeClock final : host::WallClock {
     std::int64_t now = 5'000'000'000;
     std::vector<std::int64_t> sleeps;  // the deadlines slept to
     int looks = 0;
-    host::Pacer::Clock Clock() {
-        return {[this] { return ++looks, now += 100; },
-                [this](std::int64_t until) {
-                    sleeps.push_back(until);
-                    now = std::max(now, until + 50'000);
-                }};
+    std::int64_t NowNs() override { return ++looks, now += 100; }
+    void SleepUntil(std::int64_t until) override {
+        sleeps.push_back(until);
+        now = std::max(now, until + 50'000);
     }
 };
 
@@ -29,7 +27,7 @@ constexpr std::int64_t kPeriod = 14'268'123;
 
 TEST(Pacer, EachRetraceIsDueItsVirtualDistanceAfterTheFirst) {
     FakeClock wall;
-    host::Pacer pacer(wall.Clock());
+    host::Pacer pacer(wall);
     const std::int64_t start = pacer.WallOf(1000);
     int calls = 0;
     for (int k = 1; k <= 5; ++k) {
@@ -48,7 +46,7 @@ TEST(Pacer, EachRetraceIsDueItsVirtualDistanceAfterTheFirst) {
 
 TEST(Pacer, TheWaiterCanEndTheWait) {
     FakeClock wall;
-    host::Pacer pacer(wall.Clock());
+    host::Pacer pacer(wall);
     pacer.WallOf(0);
     int calls = 0;
     EXPECT_FALSE(pacer.WaitFor(10 * kPeriod, [&] { return ++calls > 1; }));
@@ -57,7 +55,7 @@ TEST(Pacer, TheWaiterCanEndTheWait) {
 
 TEST(Pacer, AfterAStallItCarriesOnFromNowInsteadOfRacing) {
     FakeClock wall;
-    host::Pacer pacer(wall.Clock());
+    host::Pacer pacer(wall);
     const std::int64_t start = pacer.WallOf(0);
     wall.now += 2'000'000'000;  // the process was stopped for two seconds
     ASSERT_TRUE(pacer.WaitFor(kPeriod, [] { return true; }));
@@ -71,7 +69,7 @@ TEST(Pacer, AfterAStallItCarriesOnFromNowInsteadOfRacing) {
 
 TEST(Pacer, ALittleLateIsCaughtUpAtOnce) {
     FakeClock wall;
-    host::Pacer pacer(wall.Clock());
+    host::Pacer pacer(wall);
     const std::int64_t start = pacer.WallOf(0);
     wall.now += 3 * kPeriod;  // late, but well short of a stall
     ASSERT_TRUE(pacer.WaitFor(kPeriod, [] { return true; }));

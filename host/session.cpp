@@ -151,8 +151,7 @@ std::unique_ptr<Session> Session::Make(const SessionOptions& options, const Pres
 void Session::Attach(std::unique_ptr<Device> device) {
     device_ = std::move(device);
     live_ = device_->Live();
-    Device* d = device_.get();
-    pacer_.emplace(Pacer::Clock{[d] { return d->NowNs(); }, [d](std::int64_t at) { d->SleepUntil(at); }});
+    pacer_.emplace(*device_);
     device_->lastWords = [this] { SaveRecording(); };
     startNs_ = device_->NowNs();
 }
