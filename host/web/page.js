@@ -846,6 +846,12 @@ var Soruk = (function () {
     }, long ? 10000 : 4000);
   }
 
+  // The game's news: S turned its sound.
+  function announced(line) {
+    if (line === 'sound off') note('Sound off');
+    if (line === 'sound on') note('Sound on');
+  }
+
   let wantRecording = false;
   function recording(path) {
     download(FS.readFile(path), 'soruk-keys.txt', 'text/plain');
@@ -1057,6 +1063,7 @@ var Soruk = (function () {
     trace: (line) => window.sorukTrace.push(line),
     wantsRecording: () => { const w = wantRecording; wantRecording = false; return w; },
     recording,
+    announced,
     hold: (name) => { draw(); holding = true; window.sorukHeld = name; },
     holding: () => holding,
     ready: () => { window.sorukReadyAt = performance.now(); },

@@ -38,6 +38,7 @@ EM_JS(void, soruk_audio_rest, (int count), { Soruk.audioRest(count); });
 EM_JS(void, soruk_trace, (const char* line, int length), { Soruk.trace(UTF8ToString(line, length)); });
 EM_JS(int, soruk_wants_recording, (), { return Soruk.wantsRecording() ? 1 : 0; });
 EM_JS(void, soruk_recording, (const char* path), { Soruk.recording(UTF8ToString(path)); });
+EM_JS(void, soruk_announced, (const char* line, int length), { Soruk.announced(UTF8ToString(line, length)); });
 EM_JS(void, soruk_hold, (const char* name), { Soruk.hold(UTF8ToString(name)); });
 EM_JS(int, soruk_holding, (), { return Soruk.holding() ? 1 : 0; });
 EM_JS(void, soruk_ready, (), { Soruk.ready(); });
@@ -180,6 +181,7 @@ public:
     void Trace(std::string_view line) override { soruk_trace(line.data(), static_cast<int>(line.size())); }
 
     void RecordingSaved(const std::string& path) override { soruk_recording(path.c_str()); }
+    void Announced(std::string_view line) override { soruk_announced(line.data(), static_cast<int>(line.size())); }
 
     // The page learns the exit status from the runtime's exit; the keys
     // played stay in kRecordPath for its button.

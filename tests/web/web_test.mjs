@@ -17,8 +17,9 @@ import { serve } from './server.mjs';
 
 const web = path.resolve(process.argv[2] || 'build/web');
 const native = path.resolve(process.argv[3] || 'build/ci-release');
-const port = Number(process.env.SORUK_WEB_PORT || 8100);
-const base = `http://127.0.0.1:${port}/`;
+// A free port unless one is named, so that two runs at once do not meet.
+const port = Number(process.env.SORUK_WEB_PORT || 0);
+let base;  // once the server listens
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'soruk-web-'));
 
 // The golden games, as the native tests write them.
@@ -99,6 +100,7 @@ const sharedText = (link) => zlib.inflateRawSync(Buffer.from(link.split('#replay
 let server, browser;
 before(async () => {
   server = await serve(web, port, extra);
+  base = `http://127.0.0.1:${server.address().port}/`;
   browser = await chromium.launch({
     executablePath: process.env.SORUK_CHROMIUM || '/usr/bin/chromium',
     args: process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [],
@@ -317,7 +319,7 @@ for (const [query, viewport, size, check] of [
   });
 }
 
-test('keys move the archer and fire; the page neither scrolls nor lets a button take them; hidden, the game stops', async () => {
+test('keys move the archer and fire, S turns the sound and the note line says so; the page neither scrolls nor lets a button take them; hidden, the game stops', async () => {
   const page = await open('?trace=1');
   const last = () => page.evaluate(() => JSON.parse(window.sorukTrace[window.sorukTrace.length - 1] || 'null'));
   await page.keyboard.press('Enter');  // starts the sound only
@@ -342,6 +344,11 @@ test('keys move the archer and fire; the page neither scrolls nor lets a button 
   await page.waitForTimeout(300);
   const shot = await last();
   assert.ok(shot.NumberOfArrows < before.NumberOfArrows, `arrows ${before.NumberOfArrows} then ${shot.NumberOfArrows}`);
+  for (const [sound, said] of [[0, 'Sound off'], [1, 'Sound on']]) {
+    await page.keyboard.press('KeyS');
+    await until(page, (s) => document.getElementById('note').textContent === s, said, 5000);
+    await until(page, (s) => JSON.parse(window.sorukTrace[window.sorukTrace.length - 1]).IsSound === s, sound, 5000);
+  }
   assert.equal(await page.evaluate(() => [window.scrollX, window.scrollY].join()), '0,0');
   // A hidden page stops the game; shown again, it goes on without racing to catch up.
   const frames = () => page.evaluate(() => window.sorukTrace.length);
