@@ -85,6 +85,26 @@ TEST(ReadRegularFile, ReadsRegularFilesWithinBoundsAndRefusesTheRest) {
     fs::remove_all(dir);
 }
 
+// A shot's name is the first that nothing has: a file, a directory and a
+// link, even a dangling one, keep their names and are never written through.
+TEST(NumberedFile, TakesTheFirstNameNothingHas) {
+    const std::string dir = soruk_test::TempDir();
+    const fs::path old = fs::current_path();
+    fs::current_path(dir);
+    { std::ofstream("soruk-0001.png") << "kept"; }
+    fs::create_directory("soruk-0002.png");
+    fs::create_symlink("elsewhere.png", "soruk-0003.png");
+    EXPECT_EQ(host::ClaimNumberedFile("soruk", "png"), "soruk-0004.png");
+    EXPECT_EQ(fs::file_size("soruk-0004.png"), 0u);
+    EXPECT_EQ(host::ClaimNumberedFile("soruk", "png"), "soruk-0005.png");
+    EXPECT_EQ(soruk_test::ReadFile("soruk-0001.png"), "kept");
+    EXPECT_FALSE(fs::exists("elsewhere.png")) << "written through the link";
+    // Where no file can be made at all, no name, at once.
+    EXPECT_EQ(host::ClaimNumberedFile("no-such-folder/soruk", "png"), "");
+    fs::current_path(old);
+    fs::remove_all(dir);
+}
+
 class AtomicWrite : public ::testing::Test {
 protected:
     void SetUp() override {

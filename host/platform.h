@@ -38,4 +38,8 @@ int TruncateFile(std::FILE* file, long size);
 // Whether file is the file that path names now.
 bool IsFileAt(std::FILE* file, const std::string& path);
 
+// Makes path a new, empty file, never opening what is there already (a
+// link is not followed): 0, or the errno why not (EEXIST: a name taken).
+int CreateNewFile(const std::string& path);
+
 }  // namespace host

@@ -68,6 +68,13 @@ int TruncateFile(std::FILE* file, long size) {
     return ::ftruncate(::fileno(file), size);
 }
 
+int CreateNewFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) return errno;
+    ::close(fd);
+    return 0;
+}
+
 bool IsFileAt(std::FILE* file, const std::string& path) {
     struct stat open {
     }, named{};

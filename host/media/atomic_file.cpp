@@ -159,19 +159,4 @@ bool WriteAtomically(const std::string& path, const std::function<bool(std::FILE
     return ok;
 }
 
-std::string ClaimNumberedFile(const std::string& stem, const std::string& extension) {
-    for (int n = 1; n <= 9999; ++n) {
-        char number[8];
-        std::snprintf(number, sizeof number, "%04d", n);
-        const std::string name = stem + "-" + number + "." + extension;
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd >= 0) {
-            ::close(fd);
-            return name;
-        }
-        if (errno != EEXIST) break;
-    }
-    return {};
-}
-
 }  // namespace host

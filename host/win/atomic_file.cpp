@@ -173,20 +173,4 @@ bool WriteAtomically(const std::string& path, const std::function<bool(std::FILE
     return ok;
 }
 
-std::string ClaimNumberedFile(const std::string& stem, const std::string& extension) {
-    for (int n = 1; n <= 9999; ++n) {
-        char number[8];
-        std::snprintf(number, sizeof number, "%04d", n);
-        const std::string name = stem + "-" + number + "." + extension;
-        HANDLE h = ::CreateFileW(win::Wide(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                                 nullptr);
-        if (h != INVALID_HANDLE_VALUE) {
-            ::CloseHandle(h);
-            return name;
-        }
-        if (::GetLastError() != ERROR_FILE_EXISTS) break;
-    }
-    return {};
-}
-
 }  // namespace host

@@ -145,6 +145,14 @@ int TruncateFile(std::FILE* file, long size) {
     return -1;
 }
 
+int CreateNewFile(const std::string& path) {
+    HANDLE h =
+        ::CreateFileW(win::Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return ErrnoOf(::GetLastError());
+    ::CloseHandle(h);
+    return 0;
+}
+
 bool IsFileAt(std::FILE* file, const std::string& path) {
     BY_HANDLE_FILE_INFORMATION open{}, named{};
     if (!::GetFileInformationByHandle(HandleOf(file), &open)) return false;
