@@ -148,6 +148,15 @@ if shot "$work/native-intro.png" "$native/soruk" && shot "$work/wine-intro.png" 
     fail "the window's intro under Wine differs from the native one in $off pixels"
   fi
   [ -z "${SORUK_WINDOWS_SHOTS:-}" ] || cp "$work/native-intro.png" "$work/wine-intro.png" "$SORUK_WINDOWS_SHOTS/"
+  # F12 in each: the native game took the first name, and the game under
+  # Wine passed over it to the next, with the same picture of the screen.
+  w="$place/window"
+  if [ -f "$w/soruk-0001.png" ] && [ -f "$w/soruk-0002.png" ] && [ ! -e "$w/soruk-0003.png" ] &&
+     [ "$(compare -metric AE "$w/soruk-0001.png" "$w/soruk-0002.png" null: 2>&1 || true)" = 0 ]; then
+    pass "F12 under Wine saves soruk-0002.png beside the native soruk-0001.png, the same picture"
+  else
+    fail "F12's shots: $(cd "$w" && ls soruk-*.png 2>/dev/null | tr '\n' ' ')"
+  fi
 else
   fail "no intro in a window (native or under Wine)"
 fi

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # shoot_window.sh OUT.png COMMAND...: starts COMMAND (a game in a window) on
 # $DISPLAY, waits for the window titled SORUK and for its picture to stand
-# still in colour (the intro, once faded in), writes it to OUT.png and ends
+# still in colour (the intro, once faded in), writes it to OUT.png, presses
+# F12 (the game's own shot, soruk-NNNN.png in the current directory) and ends
 # the game. Fails when no such picture comes within 40 s.
 set -euo pipefail
 out=$1; shift
@@ -30,6 +31,13 @@ for _ in $(seq 80); do
   if [ "$colours" -gt 32 ] && [ "$sum" = "$last" ]; then
     cp "$tmp/now.png" "$out"
     rm -rf "$tmp"
+    count() { find . -maxdepth 1 -name 'soruk-*.png' | wc -l; }
+    shots=$(count)
+    xdotool key --window "$win" F12 2>/dev/null || true
+    for _ in $(seq 50); do
+      [ "$(count)" -gt "$shots" ] && break
+      sleep 0.1
+    done
     exit 0
   fi
   last=$sum
