@@ -182,16 +182,30 @@ wait 2
 release back
 )";
 
-TEST(PadInTheGame, EntersANameThatLandsInTheScoreFile) {
+// On SDL's dummy video driver, and in a real window under Xvfb with a window
+// manager, as a player with only a pad meets it.
+class PadNames : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(PadNames, EntersANameThatLandsInTheScoreFile) {
+    const bool window = std::string(GetParam()) == "jwm";
+    if (window && std::system("command -v xvfb-run >/dev/null && command -v jwm >/dev/null") != 0)
+        GTEST_SKIP() << "xvfb-run or jwm is not installed";
     const std::string dir = soruk_test::TempDir();
     { std::ofstream(dir + "/pad.txt") << kNamePad; }
     std::filesystem::create_directories(dir + "/config/soruk");
     { std::ofstream(dir + "/config/soruk/soruk.conf") << "pad.north = equals\n"; }
-    const std::string command = "cd '" + dir +
-                                "' && env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "
-                                "SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS=1 SORUK_TEST_PAD=pad.txt HOME='" +
-                                dir + "' XDG_CONFIG_HOME='" + dir + "/config' XDG_STATE_HOME='" + dir + "/state' '" +
-                                SORUK_BINARY + "' --record rec.script >out.txt 2>err.txt";
+    // The game's run, in a script of its own, so that the window's case can hand it to xvfb-run.
+    {
+        std::ofstream(dir + "/run.sh")
+            << "cd \"$1\"\n"
+            << (window ? "unset SDL_VIDEODRIVER\njwm >wm.txt 2>&1 &\nsleep 1\n" : "export SDL_VIDEODRIVER=dummy\n")
+            << "export SDL_AUDIODRIVER=dummy SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS=1 SORUK_TEST_PAD=pad.txt\n"
+               "export HOME=\"$1\" XDG_CONFIG_HOME=\"$1/config\" XDG_STATE_HOME=\"$1/state\"\n"
+               // A game that stood still (paused, say) fails rather than hangs.
+               "timeout 120 \"$2\" --record rec.script >out.txt 2>err.txt\n";
+    }
+    const std::string command = std::string(window ? "xvfb-run -a -s '-screen 0 1280x1024x24' " : "") + "sh '" + dir +
+                                "/run.sh' '" + dir + "' '" + SORUK_BINARY + "'";
     ASSERT_EQ(std::system(command.c_str()), 0) << soruk_test::ReadFile(dir + "/err.txt");
     const std::string scores = soruk_test::ReadFile(dir + "/SORUK.SCR");
     ASSERT_GE(scores.size(), 242u) << soruk_test::ReadFile(dir + "/err.txt");
@@ -204,3 +218,7 @@ TEST(PadInTheGame, EntersANameThatLandsInTheScoreFile) {
     const auto replayed = soruk_test::RunGame(recorded);
     EXPECT_EQ(replayed.status, 0) << replayed.out;
 }
+INSTANTIATE_TEST_SUITE_P(PadInTheGame, PadNames, ::testing::Values("dummy", "jwm"),
+                         [](const ::testing::TestParamInfo<const char*>& param) {
+                             return std::string(std::string(param.param) == "jwm" ? "RealWindow" : "DummyVideo");
+                         });
