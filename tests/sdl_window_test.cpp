@@ -20,6 +20,17 @@ bool Installed(const char* tool) {
     return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
 }
 
+// Runs runner (a shell script) under its own Xvfb with the folder, the game
+// and args as its arguments; what xvfb-run and the script said is in
+// DIR/xvfb.txt. True if the script ended with 0.
+bool RunUnderXvfb(const std::string& dir, const char* runner, const std::vector<std::string>& args = {}) {
+    { std::ofstream(dir + "/runner.sh") << runner; }
+    std::string command =
+        "xvfb-run -a -s '-screen 0 1280x1024x24' bash '" + dir + "/runner.sh' '" + dir + "' '" + SORUK_BINARY + "'";
+    for (const std::string& arg : args) command += " '" + arg + "'";
+    return std::system((command + " >'" + dir + "/xvfb.txt' 2>&1").c_str()) == 0;
+}
+
 struct Rgb {
     int width = 0, height = 0;
     std::vector<std::uint8_t> pixels;
@@ -85,10 +96,7 @@ TEST(SdlWindow, GamePlaysInARealWindow) {
         if (!Installed(tool)) GTEST_SKIP() << tool << " is not installed";
     const std::string dir = soruk_test::TempDir();
     { std::ofstream(dir + "/in.script") << kScript; }
-    { std::ofstream(dir + "/runner.sh") << kRunner; }
-    const std::string command = "xvfb-run -a -s '-screen 0 1280x1024x24' sh '" + dir + "/runner.sh' '" + dir + "' '" +
-                                SORUK_BINARY + "' >'" + dir + "/xvfb.txt' 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << soruk_test::ReadFile(dir + "/xvfb.txt");
+    ASSERT_TRUE(RunUnderXvfb(dir, kRunner)) << soruk_test::ReadFile(dir + "/xvfb.txt");
 
     const std::string err = soruk_test::ReadFile(dir + "/err.txt");
     EXPECT_EQ(soruk_test::ReadFile(dir + "/status.txt"), "0\n") << err;
@@ -239,10 +247,7 @@ TEST_P(Fullscreen, ShowsTheWholePictureAndComesBack) {
         if (!Installed(tool)) GTEST_SKIP() << tool << " is not installed";
     if (!wm.empty() && !Installed(wm.c_str())) GTEST_SKIP() << wm << " is not installed";
     const std::string dir = soruk_test::TempDir();
-    { std::ofstream(dir + "/runner.sh") << kFullscreenRunner; }
-    const std::string command = "xvfb-run -a -s '-screen 0 1280x1024x24' bash '" + dir + "/runner.sh' '" + dir + "' '" +
-                                SORUK_BINARY + "' '" + wm + "' >'" + dir + "/xvfb.txt' 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << soruk_test::ReadFile(dir + "/xvfb.txt");
+    ASSERT_TRUE(RunUnderXvfb(dir, kFullscreenRunner, {wm})) << soruk_test::ReadFile(dir + "/xvfb.txt");
     const std::string err = soruk_test::ReadFile(dir + "/err.txt");
     EXPECT_EQ(soruk_test::ReadFile(dir + "/status.txt"), "0\n0\n") << err;
 
@@ -340,10 +345,7 @@ TEST(SdlWindow, PausesHurriesRemembersAndTellsThePlayer) {
     for (const char* tool : {"xvfb-run", "xdotool", "import", "jwm", "xprop", "xlogo"})
         if (!Installed(tool)) GTEST_SKIP() << tool << " is not installed";
     const std::string dir = soruk_test::TempDir();
-    { std::ofstream(dir + "/runner.sh") << kPlayerRunner; }
-    const std::string command = "xvfb-run -a -s '-screen 0 1280x1024x24' bash '" + dir + "/runner.sh' '" + dir + "' '" +
-                                SORUK_BINARY + "' >'" + dir + "/xvfb.txt' 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << soruk_test::ReadFile(dir + "/xvfb.txt");
+    ASSERT_TRUE(RunUnderXvfb(dir, kPlayerRunner)) << soruk_test::ReadFile(dir + "/xvfb.txt");
     const std::string err = soruk_test::ReadFile(dir + "/err.txt");
     EXPECT_EQ(soruk_test::ReadFile(dir + "/status.txt"), "0\n") << err;
     // The intro's title card takes 8.8 s at the VGA's pace.
@@ -418,10 +420,7 @@ TEST(SdlWindow, AnErrorThatEndsAGameStartedFromAMenuIsShownInABox) {
     for (const char* tool : {"xvfb-run", "xdotool", "xwininfo", "xprop", "script"})
         if (!Installed(tool)) GTEST_SKIP() << tool << " is not installed";
     const std::string dir = soruk_test::TempDir();
-    { std::ofstream(dir + "/runner.sh") << kErrorRunner; }
-    const std::string command = "xvfb-run -a -s '-screen 0 1280x1024x24' bash '" + dir + "/runner.sh' '" + dir + "' '" +
-                                SORUK_BINARY + "' '" + SORUK_BUILD_DIR + "' >'" + dir + "/xvfb.txt' 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << soruk_test::ReadFile(dir + "/xvfb.txt");
+    ASSERT_TRUE(RunUnderXvfb(dir, kErrorRunner, {SORUK_BUILD_DIR})) << soruk_test::ReadFile(dir + "/xvfb.txt");
     const struct {
         const char* name;
         bool box;
