@@ -846,10 +846,10 @@ var Soruk = (function () {
     }, long ? 10000 : 4000);
   }
 
-  // The game's news: S turned its sound.
+  // The game's news: S turned its sound (not the page's, which the Sound button turns).
   function announced(line) {
-    if (line === 'sound off') note('Sound off');
-    if (line === 'sound on') note('Sound on');
+    if (line === 'sound off') note("The game's sound is off (S)");
+    if (line === 'sound on') note("The game's sound is on (S)");
   }
 
   let wantRecording = false;

@@ -344,7 +344,7 @@ test('keys move the archer and fire, S turns the sound and the note line says so
   await page.waitForTimeout(300);
   const shot = await last();
   assert.ok(shot.NumberOfArrows < before.NumberOfArrows, `arrows ${before.NumberOfArrows} then ${shot.NumberOfArrows}`);
-  for (const [sound, said] of [[0, 'Sound off'], [1, 'Sound on']]) {
+  for (const [sound, said] of [[0, "The game's sound is off (S)"], [1, "The game's sound is on (S)"]]) {
     await page.keyboard.press('KeyS');
     await until(page, (s) => document.getElementById('note').textContent === s, said, 5000);
     await until(page, (s) => JSON.parse(window.sorukTrace[window.sorukTrace.length - 1]).IsSound === s, sound, 5000);
