@@ -11,44 +11,59 @@
 #include "engine/pcximage.h"
 #include "engine/sprite2d.h"
 
-// Scalar state; flags hold 0 or 1.
-extern std::uint16_t Level;
-extern std::int8_t IsPlay;
-extern std::int8_t IsGame;
-extern std::int8_t Shoot;
-extern std::int8_t IsShot;
-extern std::int8_t FrameCount;
-extern std::int8_t AuxFrameCount;
-extern std::int8_t IsSound;
-extern std::uint16_t NumberOfArrows;
-extern std::uint16_t Score;
-extern std::int8_t IncFlag;
-extern std::int32_t StartTime;
-extern std::uint8_t* ScrnBuf;
-extern std::uint8_t* Scrn;
+// Every global of the game with the value the program starts with, in the
+// order they are constructed (and destroyed in reverse). The declarations
+// below, the definitions in state.cpp and ResetGameState() are all made from
+// this one list, so a global added to it is put back by the reset too.
+//   VALUE(type, name, start): scalar state; flags hold 0 or 1. LevelFrame
+//     counts the frames of the current level from 1 (the trace's "frame").
+//   OBJECT(type, name, extent): built by its default constructor; extent is
+//     the array's bound, or empty.
+#define SORUK_GAME_STATE(VALUE, OBJECT)               \
+    VALUE(std::uint16_t, Level, 1)                    \
+    VALUE(std::int8_t, IsPlay, 0)                     \
+    VALUE(std::int8_t, IsGame, 0)                     \
+    VALUE(std::int8_t, Shoot, 0)                      \
+    VALUE(std::int8_t, IsShot, 0)                     \
+    VALUE(std::int8_t, FrameCount, 15)                \
+    VALUE(std::int8_t, AuxFrameCount, 15)             \
+    VALUE(std::int8_t, IsSound, 1)                    \
+    VALUE(std::uint16_t, NumberOfArrows, 0)           \
+    VALUE(std::uint16_t, Score, 0)                    \
+    VALUE(std::int8_t, IncFlag, 1)                    \
+    VALUE(std::int32_t, StartTime, 0)                 \
+    VALUE(std::uint8_t*, ScrnBuf, nullptr)            \
+    VALUE(std::uint8_t*, Scrn, nullptr)               \
+    VALUE(std::uint32_t, LevelFrame, 0)               \
+    VALUE(CollisionMap*, TargetCollisionMap, nullptr) \
+    VALUE(CollisionMap*, ArrowCollisionMap, nullptr)  \
+    OBJECT(Palette, GamePal, )                        \
+    OBJECT(Sprite2D, Soruka, )                        \
+    OBJECT(Sprite2D, NormalTarget, [3])               \
+    OBJECT(Sprite2D, Arrow, [10])                     \
+    OBJECT(Sprite2D, Explosion, [10])                 \
+    OBJECT(Sprite2D, AuxillaryTarget, [4])            \
+    OBJECT(ImageList, MainList, )                     \
+    OBJECT(PCXImage, NormalTargetImage, )             \
+    OBJECT(PCXImage, PosTargetImage, )                \
+    OBJECT(PCXImage, NegTargetImage, )                \
+    OBJECT(PCXImage, ArrowImage, )                    \
+    OBJECT(PCXImage, StatusImage, )                   \
+    OBJECT(ImageList, Numbers, )                      \
+    OBJECT(ImageList, ExplosionImage, )               \
+    OBJECT(HighScore, Scor, )
 
-extern CollisionMap* TargetCollisionMap;
-extern CollisionMap* ArrowCollisionMap;
+#define SORUK_DECLARE_VALUE(Type, Name, Start) extern Type Name;
+#define SORUK_DECLARE_OBJECT(Type, Name, Extent) extern Type Name Extent;
+SORUK_GAME_STATE(SORUK_DECLARE_VALUE, SORUK_DECLARE_OBJECT)
+#undef SORUK_DECLARE_VALUE
+#undef SORUK_DECLARE_OBJECT
 
-// Global objects, constructed in this order and destroyed in reverse.
-extern Palette GamePal;
-extern Sprite2D Soruka;
-extern Sprite2D NormalTarget[3];
-extern Sprite2D Arrow[10];
-extern Sprite2D Explosion[10];
-extern Sprite2D AuxillaryTarget[4];
-extern ImageList MainList;
-extern PCXImage NormalTargetImage;
-extern PCXImage PosTargetImage;
-extern PCXImage NegTargetImage;
-extern PCXImage ArrowImage;
-extern PCXImage StatusImage;
-extern ImageList Numbers;
-extern ImageList ExplosionImage;
-extern HighScore Scor;
-
-// Frames of the current level, counted from 1 (the trace's "frame").
-extern std::uint32_t LevelFrame;
+// Puts every global of the list back to the value the program starts with,
+// releasing what the game owns of them: the frame buffer, the level's maps
+// and pictures (Scrn is the machine's video memory and only forgotten).
+// It touches no device, so it may run with the machine off.
+void ResetGameState();
 
 // The ends of the game and the random numbers (base.cpp): used everywhere,
 // using nothing else of the game.

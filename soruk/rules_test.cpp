@@ -8,12 +8,14 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "engine/keyboard.h"
 #include "pc/clock.h"
+#include "pc/dos.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "pc/speaker.h"
@@ -40,17 +42,59 @@ private:
     std::uint32_t next_ = 1;
 };
 
-void ClearSprite(Sprite2D& s) {
-    s.Active = 0;
-    s.Pos.SetPoint(0, 0);
-    s.Pos.Z = 0;
-    s.StartPoint.SetPoint(0, 0);
-    s.EndPoint.SetPoint(320, 200);
-    s.VelocityX = 0;
-    s.VelocityY = 0;
-    s.SpriteSpec1 = 0;
-    s.SpriteSpec2 = 0;
-    s.ColMap = nullptr;
+// The game's values as the program starts: they are constant-initialised, so
+// this copy, made before main, sees them before anything has run.
+struct StartValues {
+#define SORUK_START_VALUE(Type, Name, Start) Type Name = ::Name;
+#define SORUK_START_OBJECT(Type, Name, Extent)
+    SORUK_GAME_STATE(SORUK_START_VALUE, SORUK_START_OBJECT)
+#undef SORUK_START_VALUE
+#undef SORUK_START_OBJECT
+};
+const StartValues kAtStart;
+
+// True when the object is as its default constructor leaves it, as every
+// object of the game is when the program starts.
+bool AsBuilt(const Point2D& p, const Point2D& fresh) {
+    return p.X == fresh.X && p.Y == fresh.Y && p.Z == fresh.Z;
+}
+bool AsBuilt(const Sprite2D& s) {
+    const Sprite2D fresh;
+    return s.ImageFlag == fresh.ImageFlag && s.SPData == fresh.SPData && AsBuilt(s.Pos, fresh.Pos) &&
+           AsBuilt(s.StartPoint, fresh.StartPoint) && AsBuilt(s.EndPoint, fresh.EndPoint) && s.Active == fresh.Active &&
+           s.VelocityX == fresh.VelocityX && s.VelocityY == fresh.VelocityY && s.SpriteSpec1 == fresh.SpriteSpec1 &&
+           s.SpriteSpec2 == fresh.SpriteSpec2 && s.ColMap == fresh.ColMap;
+}
+bool AsBuilt(const Palette& p) {
+    const Palette fresh;
+    return std::memcmp(p.Red, fresh.Red, sizeof p.Red) == 0 && std::memcmp(p.Green, fresh.Green, sizeof p.Green) == 0 &&
+           std::memcmp(p.Blue, fresh.Blue, sizeof p.Blue) == 0;
+}
+bool AsBuilt(const PCXImage& i) {
+    const PCXImage fresh;
+    return i.Image == fresh.Image && i.Width == fresh.Width && i.Height == fresh.Height && i.OriginX == fresh.OriginX &&
+           i.OriginY == fresh.OriginY && i.BytesPerLine == fresh.BytesPerLine && i.LineBuffer == fresh.LineBuffer;
+}
+bool AsBuilt(const ImageList& l) {
+    const ImageList fresh;
+    return l.CurrentImage == fresh.CurrentImage && l.NetImages == fresh.NetImages && l.FrameCount == fresh.FrameCount &&
+           std::equal(std::begin(l.Images), std::end(l.Images), std::begin(fresh.Images)) &&
+           std::equal(std::begin(l.Sequence), std::end(l.Sequence), std::begin(fresh.Sequence)) &&
+           l.NetSequence == fresh.NetSequence;
+}
+bool AsBuilt(const HighScore& h) {
+    const HighScore fresh;
+    return std::memcmp(&h.Scr, &fresh.Scr, sizeof h.Scr) == 0 && h.ScrFlnm == fresh.ScrFlnm && h.Level == fresh.Level;
+}
+// A number moved off its start; a pointer is left to what the game made it.
+template <typename T>
+void MoveOff(T& value, T start) {
+    if constexpr (std::is_integral_v<T>) value = static_cast<T>(start + 3);
+}
+
+template <typename T, std::size_t N>
+bool AsBuilt(const T (&all)[N]) {
+    return std::all_of(std::begin(all), std::end(all), [](const T& one) { return AsBuilt(one); });
 }
 
 std::uint8_t Pixel(int x, int y) {
@@ -75,24 +119,8 @@ protected:
         auto h = std::make_unique<soruk_test::FakeHost>();
         host_ = h.get();
         pc::PowerOn(std::move(h));
-        Level = 1;
-        IsPlay = 0;
-        IsGame = 0;
-        Shoot = 0;
-        IsShot = 0;
-        FrameCount = 15;
-        AuxFrameCount = 15;
-        IsSound = 1;
-        NumberOfArrows = 0;
-        Score = 0;
-        IncFlag = 1;
-        StartTime = 0;
-        LevelFrame = 0;
-        ClearSprite(Soruka);
-        for (auto& s : NormalTarget) ClearSprite(s);
-        for (auto& s : Arrow) ClearSprite(s);
-        for (auto& s : Explosion) ClearSprite(s);
-        for (auto& s : AuxillaryTarget) ClearSprite(s);
+        ResetGameState();
+        liveAtStart_ = pc::LiveAllocations();
         // The palette the earlier levels leave, which level 5 keeps.
         const auto pal = FixturePalette(Mark::Other);
         for (int i = 0; i < 256; ++i) {
@@ -105,20 +133,9 @@ protected:
 
     void TearDown() override {
         if (IsButtonState()) SetNormalKeysMode();
-        MainList.Reset();
-        Numbers.Reset();
-        ExplosionImage.Reset();
-        NormalTargetImage.Reset();
-        PosTargetImage.Reset();
-        NegTargetImage.Reset();
-        ArrowImage.Reset();
-        StatusImage.Reset();
-        delete TargetCollisionMap;
-        TargetCollisionMap = nullptr;
-        delete ArrowCollisionMap;
-        ArrowCollisionMap = nullptr;
         EndGame();
         pc::PowerOff();
+        ResetGameState();
         std::filesystem::current_path(old_);
     }
 
@@ -142,6 +159,7 @@ protected:
     }
 
     soruk_test::FakeHost* host_ = nullptr;
+    std::uint64_t liveAtStart_ = 0;  // the machine's blocks before InitGame
 
 private:
     static std::string* dir_;
@@ -751,4 +769,62 @@ TEST_F(GameRules, FailedPictureRestoresTextModeFirst) {
         },
         ::testing::ExitedWithCode(1), "^\\[mode 03\\]Error: Could not load the Explosion image\\.\n$");
     std::filesystem::remove_all(broken);
+}
+
+// ---- The reset the tests start from -----------------------------------------
+
+// A level set up and played, then every value moved off its start: the reset
+// puts each back to what the program started with.
+TEST_F(GameRules, ResetPutsBackEveryValueTheProgramStartedWith) {
+    // The pointers are the level's own by then; every number is moved by hand.
+    StartLevel(5);
+    Shoot = 1;
+    for (int n = 0; n < 8; ++n) PlayFrame();
+#define SORUK_MOVE_VALUE(Type, Name, Start) \
+    MoveOff(Name, kAtStart.Name);           \
+    ASSERT_NE(kAtStart.Name, Name) << #Name;
+#define SORUK_SKIP_OBJECT(Type, Name, Extent)
+    SORUK_GAME_STATE(SORUK_MOVE_VALUE, SORUK_SKIP_OBJECT)
+#undef SORUK_MOVE_VALUE
+
+    ResetGameState();
+#define SORUK_EXPECT_START(Type, Name, Start) EXPECT_EQ(kAtStart.Name, Name) << #Name;
+    SORUK_GAME_STATE(SORUK_EXPECT_START, SORUK_SKIP_OBJECT)
+#undef SORUK_EXPECT_START
+#undef SORUK_SKIP_OBJECT
+}
+
+// Every object of the game as its constructor leaves it, and every block the
+// level took (the frame buffer, the maps, the pictures) given back.
+TEST_F(GameRules, ResetRenewsTheObjectsAndReleasesWhatTheLevelTook) {
+    for (const int level : {1, 3, 5}) {
+        SCOPED_TRACE(level);
+        TearDown();
+        SetUp();
+        StartLevel(static_cast<std::uint16_t>(level));
+        Shoot = 1;
+        for (int n = 0; n < 8; ++n) PlayFrame();
+        Scor.ScrFlnm = "SORUK.SCR";
+        // The pictures this level leaves empty are loaded by hand and a
+        // sprite of each kind is put in play, so that every object is in use.
+        for (PCXImage* image : {&PosTargetImage, &NegTargetImage, &StatusImage}) {
+            if (image->Image == nullptr) {
+                ASSERT_TRUE(image->LoadPCX("IMAGES\\STATUS.PCX", nullptr));
+            }
+        }
+        for (Sprite2D* s : {&Soruka, &NormalTarget[2], &Arrow[9], &Explosion[9], &AuxillaryTarget[3]})
+            Place(*s, 100, 40, TargetCollisionMap);
+        ASSERT_GT(pc::LiveAllocations(), liveAtStart_);
+#define SORUK_SKIP_VALUE(Type, Name, Start)
+#define SORUK_EXPECT_USED(Type, Name, Extent) EXPECT_FALSE(AsBuilt(Name)) << #Name;
+        SORUK_GAME_STATE(SORUK_SKIP_VALUE, SORUK_EXPECT_USED)
+#undef SORUK_EXPECT_USED
+
+        ResetGameState();
+        EXPECT_EQ(pc::LiveAllocations(), liveAtStart_);
+#define SORUK_EXPECT_BUILT(Type, Name, Extent) EXPECT_TRUE(AsBuilt(Name)) << #Name;
+        SORUK_GAME_STATE(SORUK_SKIP_VALUE, SORUK_EXPECT_BUILT)
+#undef SORUK_SKIP_VALUE
+#undef SORUK_EXPECT_BUILT
+    }
 }

@@ -1,38 +1,39 @@
 // Every global of the game in one place, so that they are constructed in
-// this order and destroyed in reverse.
+// this order and destroyed in reverse: game.h lists them with their start.
+#include <new>
+#include <type_traits>
+
+#include "pc/dos.h"
 #include "soruk/game.h"
 
-std::uint16_t Level = 1;
-std::int8_t IsPlay = 0;
-std::int8_t IsGame = 0;
-std::int8_t Shoot = 0;
-std::int8_t IsShot = 0;
-std::int8_t FrameCount = 15;
-std::int8_t AuxFrameCount = 15;
-std::int8_t IsSound = 1;
-std::uint16_t NumberOfArrows = 0;
-std::uint16_t Score = 0;
-std::int8_t IncFlag = 1;
-std::int32_t StartTime = 0;
-std::uint8_t* ScrnBuf = nullptr;
-std::uint8_t* Scrn = nullptr;
-std::uint32_t LevelFrame = 0;
+#define SORUK_DEFINE_VALUE(Type, Name, Start) Type Name = Start;
+#define SORUK_DEFINE_OBJECT(Type, Name, Extent) Type Name Extent;
+SORUK_GAME_STATE(SORUK_DEFINE_VALUE, SORUK_DEFINE_OBJECT)
 
-CollisionMap* TargetCollisionMap = nullptr;
-CollisionMap* ArrowCollisionMap = nullptr;
+namespace {
 
-Palette GamePal;
-Sprite2D Soruka;
-Sprite2D NormalTarget[3];
-Sprite2D Arrow[10];
-Sprite2D Explosion[10];
-Sprite2D AuxillaryTarget[4];
-ImageList MainList;
-PCXImage NormalTargetImage;
-PCXImage PosTargetImage;
-PCXImage NegTargetImage;
-PCXImage ArrowImage;
-PCXImage StatusImage;
-ImageList Numbers;
-ImageList ExplosionImage;
-HighScore Scor;
+// Ends the object's life and begins a fresh one in its place, as at
+// start-up; what the old one owned goes with it.
+template <typename T>
+void Renew(T& Object) {
+    if constexpr (std::is_array_v<T>) {
+        for (auto& Element : Object) Renew(Element);
+    } else {
+        Object.~T();
+        ::new (static_cast<void*>(&Object)) T();
+    }
+}
+
+}  // namespace
+
+void ResetGameState() {
+    // What the pointers hold of the game's own goes before they are cleared.
+    pc::farfree(ScrnBuf);
+    delete TargetCollisionMap;
+    delete ArrowCollisionMap;
+#define SORUK_RESET_VALUE(Type, Name, Start) Name = Start;
+#define SORUK_RESET_OBJECT(Type, Name, Extent) Renew(Name);
+    SORUK_GAME_STATE(SORUK_RESET_VALUE, SORUK_RESET_OBJECT)
+#undef SORUK_RESET_VALUE
+#undef SORUK_RESET_OBJECT
+}

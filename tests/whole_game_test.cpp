@@ -7,6 +7,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "pc/clock.h"
@@ -87,20 +88,30 @@ TEST(WholeGame, IntroAndBriefingLastExactlyTheirFades) {
     EXPECT_EQ(static_cast<long>(firstFrame), TraceInt(r.trace.front(), "retrace"));
 }
 
+// For a game in this process: presses and releases the equals key, frame
+// after frame, while a level is played; types at every key wait.
+struct Player : FakeHost {
+    bool down = false;
+    int Poll(const host::Moment& m, const host::Screen& s, std::vector<std::uint8_t>& codes) override {
+        if (m.atRetrace && m.gameKeyboard) {
+            codes.push_back(down ? 0x8D : 0x0D);
+            down = !down;
+        }
+        return FakeHost::Poll(m, s, codes);
+    }
+    // The keys of the intro and the five levels, their names "P1" to "P5".
+    void WholeGame() {
+        Stroke("space");  // the intro
+        for (int lvl = 1; lvl <= 5; ++lvl) {
+            Stroke("space");  // the briefing
+            Type("P" + std::to_string(lvl));
+            Stroke("enter");
+        }
+    }
+};
+
 // The same game in this process, to see the machine as the program leaves it.
 TEST(WholeGame, EndsInTextModeWithEverythingReleased) {
-    // Presses and releases the equals key, frame after frame, while a level
-    // is played; types at every key wait.
-    struct Player : FakeHost {
-        bool down = false;
-        int Poll(const host::Moment& m, const host::Screen& s, std::vector<std::uint8_t>& codes) override {
-            if (m.atRetrace && m.gameKeyboard) {
-                codes.push_back(down ? 0x8D : 0x0D);
-                down = !down;
-            }
-            return FakeHost::Poll(m, s, codes);
-        }
-    };
     const std::string dir = TempDir();
     const fs::path old = fs::current_path();
     fs::create_directory_symlink(fs::path(SORUK_BINARY).parent_path() / "IMAGES", dir + "/IMAGES");
@@ -109,12 +120,8 @@ TEST(WholeGame, EndsInTextModeWithEverythingReleased) {
     Player* player = h.get();
     player->answerGetch = true;
     pc::PowerOn(std::move(h));
-    player->Stroke("space");  // the intro
-    for (int lvl = 1; lvl <= 5; ++lvl) {
-        player->Stroke("space");  // the briefing
-        player->Type("P" + std::to_string(lvl));
-        player->Stroke("enter");
-    }
+    ResetGameState();
+    player->WholeGame();
 
     InitGame();
     Introduce();
@@ -133,9 +140,55 @@ TEST(WholeGame, EndsInTextModeWithEverythingReleased) {
     EXPECT_EQ(expect, ReadFile("SORUK.SCR"));
 
     pc::PowerOff();
-    Level = 1;
-    IsGame = 0;
-    Score = 0;
+    ResetGameState();
+    fs::current_path(old);
+    fs::remove_all(dir);
+}
+
+// A number of the game moved off wherever it stands; a pointer is left alone.
+template <typename T>
+void MoveOff(T& value) {
+    if constexpr (std::is_integral_v<T>) value = static_cast<T>(value + 3);
+}
+
+// The tests in this process start from ResetGameState(): after it the same
+// keys play the same game, frame for frame, whatever the game before it
+// left, here the numbers moved off and then a whole game.
+TEST(WholeGame, AfterTheResetTheSameKeysPlayTheSameGame) {
+    const std::string dir = TempDir();
+    const fs::path old = fs::current_path();
+    fs::create_directory_symlink(fs::path(SORUK_BINARY).parent_path() / "IMAGES", dir + "/IMAGES");
+    fs::current_path(dir);
+    std::vector<std::string> trace[2];
+    std::string scores[2];
+    for (int game = 0; game < 2; ++game) {
+        auto h = std::make_unique<Player>();
+        Player* player = h.get();
+        player->answerGetch = true;
+        player->tracing = true;
+        if (game == 0) {
+#define SORUK_MOVE_VALUE(Type, Name, Start) MoveOff(Name);
+#define SORUK_SKIP_OBJECT(Type, Name, Extent)
+            SORUK_GAME_STATE(SORUK_MOVE_VALUE, SORUK_SKIP_OBJECT)
+#undef SORUK_MOVE_VALUE
+#undef SORUK_SKIP_OBJECT
+        }
+        ResetGameState();
+        pc::PowerOn(std::move(h));
+        player->WholeGame();
+        InitGame();
+        Introduce();
+        Play();
+        EndGame();
+        trace[game] = player->lines;
+        scores[game] = ReadFile("SORUK.SCR");
+        fs::remove("SORUK.SCR");
+        pc::PowerOff();
+    }
+    ResetGameState();
+    ASSERT_FALSE(trace[0].empty());
+    EXPECT_EQ(trace[0], trace[1]);
+    EXPECT_EQ(scores[0], scores[1]);
     fs::current_path(old);
     fs::remove_all(dir);
 }
