@@ -13,7 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "host/media/atomic_file.h"
+#include "host/atomic_file.h"
 
 namespace {
 

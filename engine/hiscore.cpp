@@ -92,11 +92,13 @@ void Insert(ScoreBoard& board, int at, long score, const char* name) {
     MoveName(board.Names[at], name);
 }
 
-// Tells the host of an entry: WHAT LEVEL SCORE "NAME".
-void Announce(const char* what, unsigned Lvl, long score, const char* name) {
-    char line[64];
-    std::snprintf(line, sizeof line, "%s %u %ld \"%.*s\"", what, Lvl, score, static_cast<int>(NameLength(name)), name);
-    pc::Announce(line);
+// Tells the host of an entry of the table of Lvl.
+void Announce(host::Announcement::Kind kind, unsigned Lvl, long score, const char* name, int at) {
+    host::Announcement news;
+    news.kind = kind;
+    news.entry = {Lvl, score, std::string(name, NameLength(name))};
+    news.rank = at + 1;
+    pc::Announce(news);
 }
 
 // Reads the file from its start for the table of Lvl. Not found: pos is the
@@ -163,6 +165,42 @@ std::vector<ScoreBoard> ReadScoreBoards(const std::string& bytes) {
     return boards;
 }
 
+// Whole tables of 242 bytes, each of a level 1 to 5 once, ten scores from the
+// highest down, names of up to 13 letters, digits and spaces: what the game
+// writes.
+std::string ScoreFileFault(const std::string& bytes) {
+    constexpr unsigned kLevels = 5;
+    if (bytes.empty()) return "the file is empty";
+    if (bytes.size() > kLevels * kRecordBytes) return "it is too long";
+    if (bytes.size() % kRecordBytes != 0)
+        return std::to_string(bytes.size()) + " bytes is not one to five tables of " + std::to_string(kRecordBytes) +
+               " bytes";
+    bool seen[kLevels + 1] = {};
+    const std::vector<ScoreBoard> boards = ReadScoreBoards(bytes);
+    for (const ScoreBoard& board : boards) {
+        const unsigned level = board.Marker;
+        const std::string table = "level " + std::to_string(level);
+        if (level < 1 || level > kLevels)
+            return "table " + std::to_string(&board - boards.data() + 1) + " is for level " + std::to_string(level) +
+                   ", not 1 to 5";
+        if (seen[level]) return table + " has two tables";
+        seen[level] = true;
+        long last = 0;
+        for (int i = 0; i < kEntries; ++i) {
+            const std::string where = table + ", entry " + std::to_string(i + 1);
+            const std::size_t n = NameLength(board.Names[i]);
+            if (n > kEndColumn - kFirstColumn) return where + ": the name is longer than 13 characters";
+            for (std::size_t c = 0; c < n; ++c)
+                if (!IsNameKey(board.Names[i][c]) || (board.Names[i][c] >= 'a' && board.Names[i][c] <= 'z'))
+                    return where + ": the name holds a character the game never writes";
+            const long score = board.Scores[i];
+            if (score < 0 || (i > 0 && score > last)) return where + ": the scores are not in order";
+            last = score;
+        }
+    }
+    return {};
+}
+
 std::string EntryName(const ScoreBoard& board, int entry) {
     return std::string(board.Names[entry], NameLength(board.Names[entry]));
 }
@@ -172,6 +210,7 @@ HighScore::HighScore() : Scr{} {}
 HighScore::~HighScore() = default;
 
 void HighScore::CheckHighScore(unsigned Lvl, long NewScore) {
+    Level = Lvl;
     const char* name = ScrFlnm.c_str();
     std::FILE* fyl = LockScoreFile(OpenScoreFile(name), name);
     if (fyl == nullptr) return;
@@ -225,8 +264,9 @@ void HighScore::CheckHighScore(unsigned Lvl, long NewScore) {
         std::fprintf(stderr, "soruk: the high-score table could not be saved in %s: %s\n", name, std::strerror(why));
     if (!saved || place == kEntries) return;
     // What a recording says of the game, and what keeps each entry's replay.
-    Announce("entry", Lvl, NewScore, entered);
-    if (pushedScore != 0 || NameLength(pushed) != 0) Announce("dropped", Lvl, pushedScore, pushed);
+    Announce(host::Announcement::Kind::Entry, Lvl, NewScore, entered, place);
+    if (pushedScore != 0 || NameLength(pushed) != 0)
+        Announce(host::Announcement::Kind::Dropped, Lvl, pushedScore, pushed, kEntries - 1);
 }
 
 void HighScore::GetPlayerName(long NScor) {
@@ -251,6 +291,8 @@ void HighScore::GetPlayerName(long NScor) {
         DrawString(text, row, 30, 4);
     }
 
+    // The host learns of the name entry from the game, never from the picture.
+    Announce(host::Announcement::Kind::NameEntry, Level, NScor, "", IsNew);
     const auto R = static_cast<std::int16_t>(4 + 2 * IsNew);
     char* Name = Scr.Names[IsNew];
     std::int16_t Col = kFirstColumn;
@@ -280,4 +322,5 @@ void HighScore::GetPlayerName(long NScor) {
     }
     // The name ends at the cursor (after the thirteenth character at most).
     Name[Col - kFirstColumn] = 0;
+    Announce(host::Announcement::Kind::NameEntered, Level, NScor, Name, IsNew);
 }

@@ -16,6 +16,9 @@ static_assert(sizeof(ScoreBoard) == 242);
 
 // The tables of a score file's bytes, whole records only, as the game reads them.
 std::vector<ScoreBoard> ReadScoreBoards(const std::string& bytes);
+// Empty if bytes are a score file the game could have written; else what is
+// wrong with them, in a few words.
+std::string ScoreFileFault(const std::string& bytes);
 // An entry's name: up to its terminator, never past its 20 bytes.
 std::string EntryName(const ScoreBoard& board, int entry);
 
@@ -23,6 +26,7 @@ class HighScore {
 public:
     ScoreBoard Scr;
     std::string ScrFlnm;
+    unsigned Level = 0;  // the table being played for, for what the host is told
 
     HighScore();
     ~HighScore();

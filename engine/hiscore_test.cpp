@@ -270,6 +270,23 @@ TEST_F(HiScoreTest, NewLevelAppendsAndKnownLevelIsRewrittenInPlace) {
     EXPECT_EQ(r1 + Record(2, {{"DAVE", 2600}, {"BOB", 2500}}), ScoreFile()) << "rewritten at 242";
 }
 
+// The host hears of the name entry from the game: it begins once the table
+// is drawn and ends with the name typed; the entry and the one it pushed off
+// follow once the table is on disk. A score that makes no place says nothing.
+TEST_F(HiScoreTest, TheNameEntryAndTheEntriesAreAnnounced) {
+    std::vector<Entry> full;
+    for (int i = 0; i < 10; ++i) full.push_back({"HI" + std::to_string(i), 900 - 10 * i});
+    WriteScoreFile(Record(1, full));
+    host_->Type("BOB");
+    host_->Stroke("enter");
+    hs_.CheckHighScore(1, 895);
+    EXPECT_EQ(host_->events, (std::vector<std::string>{"name 1 895 (2)", "named 1 895 BOB (2)", "entry 1 895 BOB (2)",
+                                                       "dropped 1 810 HI9 (10)"}));
+    host_->events.clear();
+    hs_.CheckHighScore(1, 5);
+    EXPECT_TRUE(host_->events.empty());
+}
+
 TEST_F(HiScoreTest, FullTableRefusesLowerScoreAndWritesRecordBack) {
     std::vector<Entry> full;
     for (int i = 0; i < 9; ++i) full.push_back({"HI" + std::to_string(i), 900 - 10 * i});
@@ -478,6 +495,43 @@ TEST(SharedScoreFile, WhatAnotherGameWritesDuringTheNameEntryIsKept) {
         fs::current_path(old);
         fs::remove_all(dir);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A loaded file is checked by the game's own rules: what it could have
+// written passes, anything else is named.
+TEST(ScoreFileFault, NamesWhatTheGameCouldNotHaveWritten) {
+    const std::string good = Record(2, {{"ANN", 3000}, {"A 1", 2500}}) + Record(1, {{"ABCDEFGHIJKLM", 9}});
+    std::string sixLevels;
+    for (std::uint16_t l = 1; l <= 5; ++l) sixLevels += Record(l, {});
+    std::string unterminated = Record(1, {});
+    std::fill_n(unterminated.begin() + 2, 20, 'A');
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::string fault;
+    } cases[] = {
+        {"two tables the game wrote", good, ""},
+        {"five empty tables", sixLevels, ""},
+        {"empty", "", "the file is empty"},
+        {"six tables", sixLevels + Record(1, {}), "it is too long"},
+        {"half a table", good.substr(0, 300), "300 bytes is not one to five tables of 242 bytes"},
+        {"level 0", Record(0, {}), "table 1 is for level 0, not 1 to 5"},
+        {"level 6", Record(1, {}) + Record(6, {}), "table 2 is for level 6, not 1 to 5"},
+        {"a level twice", Record(3, {}) + Record(3, {}), "level 3 has two tables"},
+        {"fourteen letters", Record(1, {{"ABCDEFGHIJKLMN", 5}}),
+         "level 1, entry 1: the name is longer than 13 characters"},
+        {"no terminator", unterminated, "level 1, entry 1: the name is longer than 13 characters"},
+        {"lower case", Record(1, {{"A", 9}, {"bob", 5}}),
+         "level 1, entry 2: the name holds a character the game never writes"},
+        {"a dash", Record(1, {{"A-B", 5}}), "level 1, entry 1: the name holds a character the game never writes"},
+        {"rising scores", Record(4, {{"A", 5}, {"B", 6}}), "level 4, entry 2: the scores are not in order"},
+        {"a negative score", Record(4, {{"A", -5}}), "level 4, entry 1: the scores are not in order"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ScoreFileFault(c.bytes), c.fault) << c.what;
 }
 
 }  // namespace

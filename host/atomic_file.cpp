@@ -1,4 +1,4 @@
-#include "host/media/atomic_file.h"
+#include "host/atomic_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -131,7 +131,7 @@ void CatchEndingSignals() {
 
 }  // namespace
 
-std::unique_ptr<Host> Create(int argc, char** argv, int& status, std::string* filesDir, ScoreLookup* lookup) {
+std::optional<Launch> ReadCommandLine(int argc, char** argv, int& status) {
 #ifdef _WIN32
     win::StartProcess(argc, argv);
 #endif
@@ -139,30 +139,34 @@ std::unique_ptr<Host> Create(int argc, char** argv, int& status, std::string* fi
     auto options = ParseOptions(argc, argv, status, &settingsError);
     if (!options) {
         if (!settingsError.empty()) ShowToPlayer(settingsError);
-        return nullptr;
+        return std::nullopt;
     }
-    const std::string dir = options->userScores ? ScoreDirectory() : std::string();
-    if (lookup != nullptr && (options->scores || !options->watch.empty()) && lookup->replay.empty()) {
-        lookup->list = options->scores;
-        if (!options->watch.empty()) {
-            lookup->level = options->watch[0];
-            lookup->rank = options->watch[1];
-        }
-        if (filesDir != nullptr) *filesDir = dir;
-        status = kExitNormal;
-        return nullptr;
+    Launch launch;
+    launch.filesDir = options->userScores ? ScoreDirectory() : std::string();
+    if (options->scores) launch.verb = Launch::Verb::ListScores;
+    if (!options->watch.empty()) {
+        launch.verb = Launch::Verb::Watch;
+        launch.level = options->watch[0];
+        launch.rank = options->watch[1];
     }
+    launch.options = std::make_shared<const Options>(std::move(*options));
+    status = kExitNormal;
+    return launch;
+}
+
+std::unique_ptr<Host> Create(const Launch& launch, int& status, std::string& filesDir) {
+    const Options& options = *launch.options;
+    SessionOptions run = options.session;
     // A replay watched is played as any script in the window, on its own score file.
-    if (lookup != nullptr && !lookup->replay.empty()) options->session.input = lookup->replay;
-    SessionOptions run = options->session;
-    run.filesDir = dir;
-    auto session = Session::Make(run, options->presentation, status);
+    if (launch.verb == Launch::Verb::Watch) run.input = launch.replay;
+    run.filesDir = launch.filesDir;
+    auto session = Session::Make(run, options.presentation, status);
     if (!session) return nullptr;
-    if (filesDir != nullptr) *filesDir = session->FilesDirectory();
-    auto device = options->headless ? MakeHeadlessDevice() : WindowDevice(*options, status);
+    filesDir = session->FilesDirectory();
+    auto device = options.headless ? MakeHeadlessDevice() : WindowDevice(options, status);
     if (!device) return nullptr;
     session->Attach(std::move(device));
-    if (!options->headless) session->TellPlayer(ShowGameError);
+    if (!options.headless) session->TellPlayer(ShowGameError);
     CatchEndingSignals();
     return session;
 }

@@ -1,42 +1,41 @@
 // The host the command line asks for, built by main and handed to the PC.
 #pragma once
 
-#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
-#include <vector>
 
 #include "host/host.h"
+#include "host/replay/replays.h"
 
 namespace host {
 
-// --scores and --watch LEVEL RANK need the score file read before a game
-// runs, which only the game can: Create returns null with status 0 and this
-// filled, and main looks the table up. For --watch, main then calls Create
-// again with replay set to the entry's replay, which the window plays.
-struct ScoreLookup {
-    bool list = false;  // --scores
-    int level = 0;      // --watch LEVEL RANK
-    int rank = 0;
-    std::string replay;  // filled by main for the second call
+struct Options;
+
+// The command line, read once.
+struct Launch {
+    enum class Verb {
+        Play,        // a game, in the window or headless
+        ListScores,  // --scores: main prints every table and ends
+        Watch,       // --watch LEVEL RANK: main finds the entry's replay, which the window then plays
+    };
+    Verb verb = Verb::Play;
+    int level = 0, rank = 0;  // --watch
+    std::string filesDir;     // where the game's own files are (the score file); empty: the current directory
+    std::string replay;       // set by main for Watch: the replay to play
+    ScoreFormat scores;       // set by main: the game's reader of its score file
+    std::shared_ptr<const Options> options;  // what the host reads of the command line; none in a browser
 };
 
-// Reads the command line and builds the host it asks for. Returns null when
-// the program must end at once (help, version, bad option); status is then
-// the exit status and the message has been printed. filesDir, when given,
-// receives the directory the program's own files (the score file) belong in;
-// empty for the current directory. lookup, when given, takes --scores and
-// --watch (see ScoreLookup).
-std::unique_ptr<Host> Create(int argc, char** argv, int& status, std::string* filesDir = nullptr,
-                             ScoreLookup* lookup = nullptr);
+// Reads the command line. Nothing when the program must end at once (help,
+// version, bad option, a settings file with a fault): status is then the exit
+// status and the message has been given.
+std::optional<Launch> ReadCommandLine(int argc, char** argv, int& status);
 
-// The score file in the files directory, as the game will find it; empty if
-// there is none, or none the game could have written (longer than
-// kLargestScoreFile: a recording does not carry it).
-inline constexpr std::uintmax_t kLargestScoreFile = 3000;
-std::string ReadScoreFile(const std::string& filesDir);
-
-// An entry's replays in the files directory, oldest first.
-std::vector<std::string> ReplaysOf(const std::string& filesDir, unsigned level, long score, const std::string& name);
+// Builds the host a launch asks for. Null with status set and the reason
+// given when it cannot. filesDir receives the directory the game's own files
+// are in for this run: the launch's, or a private one when a replay brings the
+// score file it started with.
+std::unique_ptr<Host> Create(const Launch& launch, int& status, std::string& filesDir);
 
 }  // namespace host

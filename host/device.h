@@ -33,6 +33,24 @@ struct DeviceInput {
     bool holding = false;
 };
 
+// What the session tells a device of the files it keeps for the player.
+struct SavedFile {
+    enum class Kind {
+        Shot,           // the player's screenshot (a script's shots are not told)
+        VideoStarted,   // a video the player started is being written to path
+        Video,          // and is stopped: path is being finished
+        ClipStarted,    // the last half minute is being made into path
+        Clip,           // and is written
+        Recording,      // the keys played so far, as saveRecording asked
+        Replay,         // an entry's replay is kept in path
+        ReplayRemoved,  // the replay of an entry that dropped off its table is gone
+    };
+    Kind kind = Kind::Shot;
+    std::string path;  // as the session named it (relative to the current directory, or absolute)
+    bool ok = true;    // false: it could not be made, and why says why
+    std::string why;
+};
+
 class Device : public WallClock {
 public:
     // A player is there: virtual time is paced against the device's clock
@@ -61,11 +79,14 @@ public:
     virtual bool Tracing() const { return false; }
     virtual void Trace(std::string_view line) { (void)line; }
 
-    // The game's news for the player: sound on, sound off.
-    virtual void Announced(std::string_view line) { (void)line; }
+    // What the game announced, as it happens (between polls): the name
+    // entry begins and ends, a level is passed or failed, an entry is made
+    // or dropped, the sound is turned. A device knows what the game is doing
+    // from these alone.
+    virtual void Announced(const Announcement& news) { (void)news; }
 
-    // The recording asked for by saveRecording is in this file now.
-    virtual void RecordingSaved(const std::string& path) { (void)path; }
+    // A file the session wrote or began for the player, or removed.
+    virtual void Saved(const SavedFile& file) { (void)file; }
 
     // The run ends: release the window, the sound, the page.
     virtual void Close() = 0;

@@ -1,5 +1,5 @@
 // The game's own files: the bounded reader of regular files (host/files.h)
-// and the atomic writer (host/media/atomic_file.h) on its failure paths. The
+// and the atomic writer (host/atomic_file.h) on its failure paths. The
 // cases that could hang (FIFOs) run the real program: tests/hostile_test.cpp.
 #include "host/files.h"
 
@@ -13,7 +13,7 @@
 #include <set>
 #include <string>
 
-#include "host/media/atomic_file.h"
+#include "host/atomic_file.h"
 #include "tests/support/run.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -49,6 +50,35 @@ struct Moment {
     bool gameKeyboard;      // interrupt 9 points at the program's own handler
 };
 
+// An entry of a level's high-score table: what makes it that entry.
+struct TableEntry {
+    unsigned level = 0;
+    long score = 0;
+    std::string name;  // as the table holds it: up to 13 characters of the game's, any 20 bytes of a file's
+    friend bool operator==(const TableEntry&, const TableEntry&) = default;
+};
+
+// What the game tells its host as it happens, so that no host has to guess
+// it from the screen, the files or the key waits. Never part of the trace.
+struct Announcement {
+    enum class Kind {
+        LevelPassed,  // entry.level, entry.score, mark: the score reached the pass mark; the table follows
+        LevelFailed,  // entry.level, entry.score, mark: it did not; the same level comes again
+        NameEntry,    // entry.level, entry.score, rank: the table waits for the player's name
+        NameEntered,  // entry (the name as typed), rank: the name entry is over; the table is written next
+        Entry,        // entry, rank: the entry is in the table on disk
+        Dropped,      // entry: the entry that fell off the table to make room for it
+        SoundOn,      // the S key turned the game's sound on
+        SoundOff,     // or off
+        Error,        // text: the game ends on an error of its own (it printed "Error: TEXT")
+    };
+    Kind kind = Kind::Error;
+    TableEntry entry;
+    int rank = 0;   // 1 to 10: the entry's place in its table
+    long mark = 0;  // the level's pass mark
+    std::string text;
+};
+
 // Returned by Poll to let the program run on.
 inline constexpr int kRunOn = -1;
 
@@ -75,12 +105,9 @@ public:
     virtual bool Tracing() const { return false; }
     virtual void Trace(std::string_view line) { (void)line; }
 
-    // Something the game did, one line. A recording states entry LEVEL
-    // SCORE "NAME" when an entry goes into a table, dropped LEVEL SCORE
-    // "NAME" when the entry it pushed out falls off it. The player is told
-    // sound on and sound off (the S key), and error TEXT when the game ends
-    // on an error of its own (it printed "Error: TEXT").
-    virtual void Event(std::string_view line) { (void)line; }
+    // Something the game did (see Announcement): a recording states its
+    // entries, each entry keeps its replay, the devices tell the player.
+    virtual void Event(const Announcement& news) { (void)news; }
 
     // The program ends with this status; release the window, audio and files.
     // Returns the status to exit with: another one if a file could not be

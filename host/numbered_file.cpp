@@ -2,7 +2,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "host/media/atomic_file.h"
+#include "host/atomic_file.h"
 #include "host/platform.h"
 
 namespace host {

@@ -9,12 +9,13 @@
 #include <ctime>
 #include <filesystem>
 
+#include "host/atomic_file.h"
 #include "host/create.h"
-#include "host/media/atomic_file.h"
 #include "host/media/capture.h"
 #include "host/media/capture_thread.h"
 #include "host/platform.h"
 #include "host/process.h"
+#include "host/replay/replays.h"
 
 namespace fs = std::filesystem;
 
@@ -22,7 +23,7 @@ namespace host {
 namespace {
 volatile std::sig_atomic_t endRequested = 0;  // the signal that asked, or 0
 
-constexpr const char* kScoreFile = "SORUK.SCR";
+constexpr const char* kScoreFile = "SORUK.SCR";  // a replay's own copy is written under this name
 
 const char* SignalName(int signal) {
     switch (signal) {
@@ -37,6 +38,14 @@ const char* SignalName(int signal) {
         default:
             return "a signal";
     }
+}
+
+SavedFile Made(SavedFile::Kind kind, const std::string& path) {
+    return {kind, path, true, {}};
+}
+
+SavedFile Failed(SavedFile::Kind kind, const std::string& path, const std::string& why) {
+    return {kind, path, false, why};
 }
 
 // Whether two names are one file: the same path once made absolute and plain,
@@ -160,17 +169,15 @@ bool Session::Tracing() const {
     return trace_ != nullptr || Recording() || (player_ && player_->Checking()) || device_->Tracing();
 }
 
-void Session::Event(std::string_view line) {
-    if (line.rfind("error ", 0) == 0) {
-        gameError_ = "Error: " + std::string(line.substr(6));
-        return;
+void Session::Event(const Announcement& news) {
+    if (news.kind == Announcement::Kind::Error) gameError_ = "Error: " + news.text;
+    if (device_) device_->Announced(news);
+    if (news.kind == Announcement::Kind::Entry) {
+        if (Recording()) recorder_.Entry(recorded_, news.entry);
+        if (player_) player_->Announced(news.entry);
+        KeepReplay(news.entry);
     }
-    if (line.rfind("sound ", 0) == 0 && device_) device_->Announced(line);
-    const bool entry = line.rfind("entry ", 0) == 0;
-    if (entry && Recording()) recorder_.Event(recorded_, line);
-    if (entry && player_) player_->Announced(line);
-    if (entry) KeepReplay(line);
-    if (line.rfind("dropped ", 0) == 0) DropReplay(line);
+    if (news.kind == Announcement::Kind::Dropped) DropReplay(news.entry);
 }
 
 void Session::Trace(std::string_view line) {
@@ -270,7 +277,7 @@ int Session::Poll(const Moment& moment, const Screen& screen, std::vector<std::u
     }
     Record(moment, screen, scanCodes, first);
     polled_ = true;
-    if (input.saveRecording && SaveRecording()) device_->RecordingSaved(options_.record);
+    if (input.saveRecording && SaveRecording()) device_->Saved(Made(SavedFile::Kind::Recording, options_.record));
 
     const bool scriptOver = !player_ || player_->Finished();
     // A recording's game may go on after its last key (the window was
@@ -319,90 +326,28 @@ void Session::Record(const Moment& moment, const Screen& screen, const std::vect
         recorder_.Check(recorded_, hash_.Value(), StateHash::OfScreen(screen));
 }
 
-std::string ReadScoreFile(const std::string& filesDir) {
-    std::string bytes;
-    const fs::path scores = PathOf(filesDir.empty() ? "." : filesDir) / kScoreFile;
-    std::error_code ec;
-    if (!fs::is_regular_file(scores, ec) || fs::file_size(scores, ec) > kLargestScoreFile) return bytes;
-    if (std::FILE* file = OpenFile(scores.string(), "rb")) {
-        char piece[512];
-        for (std::size_t n; (n = std::fread(piece, 1, sizeof piece, file)) > 0;) bytes.append(piece, n);
-        std::fclose(file);
-    }
-    return bytes;
-}
-
-namespace {
-
-// The replays of an entry are named for it and for when it was made, as a
-// person would name them: "L1-3500-BOB-20261225-013012.txt".
-std::string ReplayStem(const std::string& level, const std::string& score, std::string name) {
-    for (char& c : name)
-        if (c == ' ') c = '_';
-    return "L" + level + "-" + score + "-" + (name.empty() ? std::string("_") : name) + "-";
-}
-
-}  // namespace
-
-std::vector<std::string> ReplaysOf(const std::string& filesDir, unsigned level, long score, const std::string& name) {
-    const std::string stem = ReplayStem(std::to_string(level), std::to_string(score), name);
-    std::vector<std::string> found;
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(PathOf(filesDir) / "replays", ec))
-        if (e.path().filename().string().rfind(stem, 0) == 0 && e.is_regular_file(ec))
-            found.push_back(e.path().string());
-    std::sort(found.begin(), found.end());
-    return found;
-}
-
-std::string Session::ReplayStem(std::string_view line) const {
-    // line: WHAT LEVEL SCORE "NAME"
-    std::string_view rest = line.substr(line.find(' ') + 1);
-    const std::string level(rest.substr(0, rest.find(' ')));
-    rest = rest.substr(rest.find(' ') + 1);
-    const std::string score(rest.substr(0, rest.find(' ')));
-    std::string name(rest.substr(rest.find('"') + 1));
-    if (!name.empty()) name.pop_back();
-    return host::ReplayStem(level, score, name);
-}
-
-void Session::KeepReplay(std::string_view entry) {
+void Session::KeepReplay(const TableEntry& entry) {
     if (!options_.replays || !Recording()) return;
-    const fs::path dir = PathOf(filesDir_.empty() ? "." : filesDir_) / "replays";
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    char when[32];
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    std::strftime(when, sizeof when, "%Y%m%d-%H%M%S", &local);
-    // A second entry of the same second gets a number of its own.
-    const std::string stem = (dir / (ReplayStem(entry) + when)).string();
-    for (int n = 1; n < 100; ++n) {
-        const std::string path = stem + (n == 1 ? std::string() : "-" + std::to_string(n)) + ".txt";
-        if (fs::exists(fs::symlink_status(path, ec))) continue;
-        std::string why;
-        if (!recorder_.Save(path, recorded_, &why))
-            std::fprintf(stderr, "soruk: the replay of this entry is not kept: %s: %s\n", path.c_str(), why.c_str());
+    std::string why, tried;
+    const std::string path = host::KeepReplay(
+        filesDir_, entry,
+        [this, &tried](const std::string& at, std::string& failure) {
+            tried = at;
+            return recorder_.Save(at, recorded_, &failure);
+        },
+        why);
+    if (path.empty()) {
+        std::fprintf(stderr, "soruk: the replay of this entry is not kept: %s%s%s\n", tried.c_str(),
+                     tried.empty() ? "" : ": ", why.c_str());
         return;
     }
+    device_->Saved(Made(SavedFile::Kind::Replay, path));
 }
 
-// The entry pushed off its table takes its replay with it (the oldest of
-// the same level, score and name: that is the one the table held longest).
-void Session::DropReplay(std::string_view dropped) {
+void Session::DropReplay(const TableEntry& entry) {
     if (!options_.replays) return;
-    const fs::path dir = PathOf(filesDir_.empty() ? "." : filesDir_) / "replays";
-    const std::string stem = ReplayStem(dropped);
-    std::error_code ec;
-    std::vector<fs::path> found;
-    for (const auto& e : fs::directory_iterator(dir, ec)) {
-        const std::string name = e.path().filename().string();
-        if (name.rfind(stem, 0) == 0 && e.is_regular_file(ec)) found.push_back(e.path());
-    }
-    if (found.empty()) return;
-    std::sort(found.begin(), found.end());
-    fs::remove(found.front(), ec);
+    const std::string path = host::DropReplay(filesDir_, entry);
+    if (!path.empty()) device_->Saved(Made(SavedFile::Kind::ReplayRemoved, path));
 }
 
 bool Session::SaveRecording() {
@@ -426,10 +371,12 @@ void Session::Screenshot(const Screen& screen) {
     std::string why = "no free name";
     if (!name.empty() && device_->Picture(name, screen, why)) {
         std::fprintf(stderr, "soruk: saved %s\n", name.c_str());
+        device_->Saved(Made(SavedFile::Kind::Shot, name));
         return;
     }
     if (!name.empty()) std::remove(name.c_str());
     std::fprintf(stderr, "soruk: cannot save a screenshot here: %s\n", why.c_str());
+    device_->Saved(Failed(SavedFile::Kind::Shot, name, why));
 }
 
 void Session::ToggleVideo() {
@@ -437,6 +384,7 @@ void Session::ToggleVideo() {
     if (video_) {
         video_->Stop();
         std::fprintf(stderr, "soruk: writing %s\n", video_->Path().c_str());
+        device_->Saved(Made(SavedFile::Kind::Video, video_->Path()));
         finishingVideos_.push_back(std::move(video_));
         return;
     }
@@ -444,6 +392,7 @@ void Session::ToggleVideo() {
     settings.video = ClaimNumberedFile("soruk", "mp4");
     if (settings.video.empty()) {
         std::fprintf(stderr, "soruk: cannot save a capture here\n");
+        device_->Saved(Failed(SavedFile::Kind::VideoStarted, {}, "no free name"));
         return;
     }
     settings.squarePixels = presentation_.squarePixels;
@@ -454,6 +403,7 @@ void Session::ToggleVideo() {
     settings.background = true;
     video_ = std::make_unique<CaptureThread>(settings, divisor_);
     std::fprintf(stderr, "soruk: capturing to %s (F10 stops)\n", settings.video.c_str());
+    device_->Saved(Made(SavedFile::Kind::VideoStarted, settings.video));
 }
 
 // The last half minute as a video, made after the fact: the keys since
@@ -491,15 +441,17 @@ void Session::SaveClip() {
         std::fprintf(stderr, "soruk: cannot save a clip: %s\n", why.c_str());
         if (!video.empty()) fs::remove(video, ec);
         if (fd >= 0) fs::remove(keys, ec);
+        device_->Saved(Failed(SavedFile::Kind::ClipStarted, video, why));
         return;
     }
     clips_.push_back({pid, video, keys});
+    device_->Saved(Made(SavedFile::Kind::ClipStarted, video));
     std::fprintf(stderr, "soruk: saving the last %llu s as %s\n",
                  static_cast<unsigned long long>((period_ - from) / 70), video.c_str());
 }
 
 void Session::ReapClips(bool wait) {
-    std::erase_if(clips_, [wait](const Clip& clip) {
+    std::erase_if(clips_, [this, wait](const Clip& clip) {
         int status = 0;
         if (!ReapChild(clip.pid, wait, status)) return false;
         std::error_code ec;
@@ -508,9 +460,11 @@ void Session::ReapClips(bool wait) {
         // key wait the game was in.
         if (status == kExitMaxRetraces || status == kExitScriptEnded || status == kExitNormal) {
             std::fprintf(stderr, "soruk: saved %s\n", clip.video.c_str());
+            device_->Saved(Made(SavedFile::Kind::Clip, clip.video));
         } else {
             std::fprintf(stderr, "soruk: the clip %s is not written (status %d)\n", clip.video.c_str(), status);
             fs::remove(clip.video, ec);
+            device_->Saved(Failed(SavedFile::Kind::Clip, clip.video, "status " + std::to_string(status)));
         }
         return true;
     });
@@ -562,12 +516,8 @@ int Session::Shutdown(int status) {
         if (status == kExitNormal) return kExitDiffers;
     }
     if (options_.verify && result == kExitNormal) {
-        for (const std::string& entry : player_->EntriesVerified()) {
-            // entry LEVEL SCORE "NAME"
-            const std::size_t a = entry.find(' ') + 1, b = entry.find(' ', a) + 1, q = entry.find('"');
-            std::printf("verified: %s scored %s on level %s\n", entry.substr(q + 1, entry.size() - q - 2).c_str(),
-                        entry.substr(b, q - 1 - b).c_str(), entry.substr(a, b - 1 - a).c_str());
-        }
+        for (const TableEntry& entry : player_->EntriesVerified())
+            std::printf("verified: %s scored %ld on level %u\n", entry.name.c_str(), entry.score, entry.level);
         const double wall = double(device_->NowNs() - startNs_) / 1e9;
         const double played = double(RetraceStartNs(period_)) / 1e9;
         std::fprintf(

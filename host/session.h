@@ -57,7 +57,7 @@ public:
     void Mode(int mode) override;
     bool Tracing() const override;
     void Trace(std::string_view line) override;
-    void Event(std::string_view line) override;
+    void Event(const Announcement& news) override;
     int Shutdown(int status) override;
 
 private:
@@ -73,9 +73,8 @@ private:
     void Record(const Moment& moment, const Screen& screen, const std::vector<std::uint8_t>& scanCodes,
                 std::size_t from);
     bool SaveRecording();
-    void KeepReplay(std::string_view entry);
-    void DropReplay(std::string_view dropped);
-    std::string ReplayStem(std::string_view line) const;
+    void KeepReplay(const TableEntry& entry);
+    void DropReplay(const TableEntry& entry);
     void ScriptShots(const Screen& screen);
     void Screenshot(const Screen& screen);
     void ToggleVideo();

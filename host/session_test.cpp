@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "host/replay/state_hash.h"
+#include "tests/support/fake_host.h"
 #include "tests/support/run.h"
 
 namespace {
@@ -46,8 +47,8 @@ public:
         pictures.push_back(file);
         return true;
     }
-    void RecordingSaved(const std::string& path) override { saved.push_back(path); }
-    void Announced(std::string_view line) override { announced.emplace_back(line); }
+    void Saved(const host::SavedFile& file) override { saved.push_back(file); }
+    void Announced(const host::Announcement& news) override { announced.push_back(soruk_test::Describe(news)); }
     void Close() override { closed = true; }
 
     bool live_;
@@ -62,7 +63,7 @@ public:
     bool sawReplaying = false;
     bool closed = false;
     std::vector<std::string> pictures;
-    std::vector<std::string> saved;
+    std::vector<host::SavedFile> saved;
     std::vector<std::string> announced;
 };
 
@@ -256,7 +257,9 @@ TEST_F(SessionTest, TheRecordingCountsFromTheFirstPollAndChecksEverySecond) {
         if (k < 75) hash.Add(Line(k));
     }
     // Asked for mid-game, the recording is there at once, and whole at the end.
-    EXPECT_EQ(device_->saved, std::vector<std::string>{options_.record});
+    ASSERT_EQ(device_->saved.size(), 1u);
+    EXPECT_EQ(device_->saved[0].kind, host::SavedFile::Kind::Recording);
+    EXPECT_EQ(device_->saved[0].path, options_.record);
     EXPECT_EQ(session_->Shutdown(host::kExitNormal), host::kExitNormal);
     const std::string screen = " " + host::StateHash::Format(host::StateHash::OfScreen(Screen()));
     host::StateHash at140;
@@ -350,10 +353,19 @@ TEST_F(SessionTest, TheGameTellsThePlayerThroughTheDeviceAndItsErrorOnceTheWindo
         closedFirst = device_->closed;
     });
     EXPECT_EQ(Poll(1), host::kRunOn);
-    session_->Event("sound off");
-    session_->Event("sound on");
-    session_->Event("error Unable to load IMAGES\\INTRO.PCX");
-    EXPECT_EQ(device_->announced, (std::vector<std::string>{"sound off", "sound on"}));
+    using Kind = host::Announcement::Kind;
+    host::Announcement news;
+    news.entry = {1, 3500, {}};
+    news.rank = 2;
+    for (const Kind kind : {Kind::SoundOff, Kind::SoundOn, Kind::NameEntry}) {
+        news.kind = kind;
+        session_->Event(news);
+    }
+    news.kind = Kind::Error;
+    news.text = "Unable to load IMAGES\\INTRO.PCX";
+    session_->Event(news);
+    EXPECT_EQ(device_->announced, (std::vector<std::string>{"sound off", "sound on", "name 1 3500 (2)",
+                                                            "error Unable to load IMAGES\\INTRO.PCX"}));
     EXPECT_TRUE(told.empty()) << "told before the game ended";
     EXPECT_EQ(session_->Shutdown(1), 1);
     EXPECT_EQ(told, std::vector<std::string>{"Error: Unable to load IMAGES\\INTRO.PCX"});

@@ -15,7 +15,7 @@
 #ifdef _WIN32
 #include "host/win/startup.h"
 #endif
-#include "host/media/atomic_file.h"
+#include "host/atomic_file.h"
 #include "host/platform.h"
 
 namespace host {

@@ -40,8 +40,8 @@ void Trace(std::string_view line) {
     if (attachedHost) attachedHost->Trace(line);
 }
 
-void Announce(std::string_view line) {
-    if (attachedHost) attachedHost->Event(line);
+void Announce(const host::Announcement& news) {
+    if (attachedHost) attachedHost->Event(news);
 }
 
 namespace detail {

@@ -24,7 +24,7 @@ void PowerOff();
 // The per-frame trace goes to the host when it keeps one.
 bool Tracing();
 void Trace(std::string_view line);
-// An event of the game's for the host (see host::Host::Event).
-void Announce(std::string_view line);
+// What the game tells the host (see host::Announcement).
+void Announce(const host::Announcement& news);
 
 }  // namespace pc

@@ -14,6 +14,7 @@ cmake --build --preset ci-release -j "$jobs"
 ctest --preset ci-release -j "$jobs"
 
 # The browser build, played in Debian's Chromium against the native build.
+node --test tests/web/unit/
 scripts/web.sh
 (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
 node tests/web/web_test.mjs build/web build/ci-release

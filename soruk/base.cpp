@@ -22,7 +22,10 @@ void SetError(const char* ErrStr) {
     std::fputs(ErrStr, stdout);
     std::fputs("\n", stdout);
     // Started from a menu, nobody reads standard output: the host shows it too.
-    pc::Announce(std::string("error ") + ErrStr);
+    host::Announcement news;
+    news.kind = host::Announcement::Kind::Error;
+    news.text = ErrStr;
+    pc::Announce(news);
     pc::exit(1);
 }
 

@@ -52,7 +52,9 @@ void GatherInput() {
     if (GetKeyState(kRight)) Soruka.Pos.X += static_cast<std::int32_t>(Soruka.VelocityX);
     if (GetKeyState(kS)) {
         IsSound = IsSound ? 0 : 1;
-        pc::Announce(IsSound ? "sound on" : "sound off");
+        host::Announcement news;
+        news.kind = IsSound ? host::Announcement::Kind::SoundOn : host::Announcement::Kind::SoundOff;
+        pc::Announce(news);
     }
     if (IsSound == 1)
         pc::sound(30);

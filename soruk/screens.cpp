@@ -5,6 +5,7 @@
 #include "pc/clock.h"
 #include "pc/dos.h"
 #include "pc/keyboard.h"
+#include "pc/machine.h"
 #include "pc/speaker.h"
 #include "soruk/game.h"
 
@@ -114,6 +115,13 @@ void EndLevel() {
     for (auto& t : AuxillaryTarget) t.Active = 0;
 
     const std::uint16_t mark = PassMark(Level);
+    // Passed, the table comes next; failed, the same briefing: the host says which.
+    host::Announcement news;
+    news.kind =
+        mark != 0 && Score >= mark ? host::Announcement::Kind::LevelPassed : host::Announcement::Kind::LevelFailed;
+    news.entry = {Level, static_cast<long>(Score), {}};
+    news.mark = mark;
+    pc::Announce(news);
     if (mark != 0 && Score >= mark) {
         GamePal.SetVGAPalette();
         Scor.CheckHighScore(Level, static_cast<long>(Score));

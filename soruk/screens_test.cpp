@@ -127,16 +127,13 @@ protected:
         host_->answerGetch = true;
         host_->keepDacs = true;
         pc::PowerOn(std::move(h));
-        Level = 1;
-        Score = 0;
-        IsSound = 1;
+        ResetGameState();
         InitGame();
     }
     void TearDown() override {
         EndGame();
         pc::PowerOff();
-        Level = 1;
-        Score = 0;
+        ResetGameState();
         fs::current_path(old_);
         fs::remove_all(dir_);
     }
@@ -340,6 +337,7 @@ TEST_F(EndLevelTest, PassMarksDecideTheTableAndTheNextLevel) {
             Score = static_cast<std::uint16_t>(pass ? marks[lvl - 1] : marks[lvl - 1] - 1);
             host_->waitRetraces.clear();
             host_->waitDacs.clear();
+            host_->events.clear();
             host_->Type("P" + std::to_string(lvl));
             host_->Stroke("enter");
             const std::uint64_t start = pc::RetraceCount();
@@ -371,10 +369,20 @@ TEST_F(EndLevelTest, PassMarksDecideTheTableAndTheNextLevel) {
                 ASSERT_EQ(3u, host_->waitRetraces.size()) << "P, the digit and Enter";
                 EXPECT_EQ(TestPalette(7), AsDac(host_->waitDacs[0])) << "the table is shown in the game palette";
                 EXPECT_EQ(Record(lvl, {{"P" + std::to_string(lvl), marks[lvl - 1]}}), ReadFile("SORUK.SCR"));
+                // The host is told each step, the name entry's begin and end around its keys.
+                const std::string level = std::to_string(lvl), score = std::to_string(marks[lvl - 1]);
+                EXPECT_EQ(host_->events,
+                          (std::vector<std::string>{"passed " + level + " " + score + "/" + score,
+                                                    "name " + level + " " + score + " (1)",
+                                                    "named " + level + " " + score + " P" + level + " (1)",
+                                                    "entry " + level + " " + score + " P" + level + " (1)"}));
             } else {
                 EXPECT_EQ(lvl, Level);
                 EXPECT_TRUE(host_->waitRetraces.empty()) << "no table for a level not passed";
                 EXPECT_FALSE(fs::exists("SORUK.SCR"));
+                EXPECT_EQ(host_->events, std::vector<std::string>{"failed " + std::to_string(lvl) + " " +
+                                                                  std::to_string(marks[lvl - 1] - 1) + "/" +
+                                                                  std::to_string(marks[lvl - 1])});
                 host_->strokes.clear();
             }
             // Only explosions 0 to 2 are used and cleared.

@@ -21,7 +21,7 @@ extern "C" {
 #include <system_error>
 #include <thread>
 
-#include "host/media/atomic_file.h"
+#include "host/atomic_file.h"
 #include "host/media/capture.h"
 #include "host/modules.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "host/media/atomic_file.h"
+#include "host/atomic_file.h"
 #include "host/media/speaker_timeline.h"
 
 namespace host {

@@ -5,7 +5,7 @@
 #include <csetjmp>
 #include <cstdio>
 
-#include "host/media/atomic_file.h"
+#include "host/atomic_file.h"
 
 namespace host {
 

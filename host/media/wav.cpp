@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "host/media/atomic_file.h"
+#include "host/atomic_file.h"
 #include "host/media/capture.h"
 
 namespace host {

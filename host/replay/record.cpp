@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "host/media/atomic_file.h"
+#include "host/atomic_file.h"
 #include "host/replay/script.h"
 
 namespace host {
@@ -45,10 +45,9 @@ void ScriptRecorder::StartingScores(const std::string& bytes) {
     scores_ += '\n';
 }
 
-void ScriptRecorder::Event(std::uint64_t retrace, std::string_view line) {
+void ScriptRecorder::Entry(std::uint64_t retrace, const TableEntry& entry) {
     WaitFor(retrace);
-    text_ += line;
-    text_ += '\n';
+    text_ += "entry " + std::to_string(entry.level) + " " + std::to_string(entry.score) + " \"" + entry.name + "\"\n";
 }
 
 void ScriptRecorder::Check(std::uint64_t retrace, std::uint64_t hash, std::uint64_t screen) {

@@ -140,8 +140,13 @@ bool ParseLine(std::string_view line, Command& cmd, std::string& why) {
             why = "entry needs a level, a score and a name in quotes";
             return false;
         }
+        if (level > 0xFFFF || score > 0x7FFFFFFF) {
+            why = "entry needs a level and a score the game could have";
+            return false;
+        }
         cmd.kind = Command::Entry;
-        cmd.text = "entry " + std::to_string(level) + " " + std::to_string(score) + " " + std::string(name);
+        cmd.entry = {static_cast<unsigned>(level), static_cast<long>(score),
+                     std::string(name.substr(1, name.size() - 2))};
         return true;
     }
     if (word == "end") {
@@ -391,7 +396,7 @@ void ScriptPlayer::Differs(const Command& cmd) {
 
 void ScriptPlayer::MeetEntries() {
     while (difference_.empty() && !expected_.empty() && !announced_.empty()) {
-        if (announced_.front() == expected_.front().first.text)
+        if (announced_.front() == expected_.front().first.entry)
             verified_.push_back(announced_.front());
         else
             Differs(expected_.front().first);

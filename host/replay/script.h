@@ -21,8 +21,9 @@ struct Command {
     bool hasScreen = false;    // recordings before the screen was checked have the trace's hash alone
     std::uint64_t checks = 0;  // end: the checks the recording wrote
     KeyCode key{};             // down, up, tap
-    std::string text;  // type: the characters; shot: the file; entry: the line as the game says it; scores: the bytes
-    int line = 0;      // line number in the script, from 1
+    std::string text;          // type: the characters; shot: the file; scores: the bytes
+    TableEntry entry;          // entry: the table entry the game made
+    int line = 0;              // line number in the script, from 1
 };
 
 // A checked script. Only its text is kept: each command is parsed again when
@@ -79,14 +80,13 @@ public:
 
     bool Finished() const;
 
-    // The game put an entry into a table (its event line); a script's entry
-    // line must meet it.
-    void Announced(std::string_view line) { announced_.emplace_back(line); }
+    // The game put an entry into a table; a script's entry line must meet it.
+    void Announced(const TableEntry& entry) { announced_.push_back(entry); }
     // Meets the entry lines waiting for entries the game made since the last
     // poll: at the end of a run.
     void Settle();
-    // The entry lines that held, as the game said them.
-    const std::vector<std::string>& EntriesVerified() const { return verified_; }
+    // The entries that held.
+    const std::vector<TableEntry>& EntriesVerified() const { return verified_; }
 
     // Checks: the host hands over every trace line while Checking().
     std::size_t Checks() const { return checks_; }
@@ -121,9 +121,9 @@ private:
     std::size_t checks_ = 0;
     std::size_t passed_ = 0;
     std::uint64_t elapsed_ = 0;  // retraces the waits run so far have counted
-    std::deque<std::string> announced_;
+    std::deque<TableEntry> announced_;
     std::deque<std::pair<Command, std::uint64_t>> expected_;  // entry lines met, with the retrace they were due at
-    std::vector<std::string> verified_;
+    std::vector<TableEntry> verified_;
     StateHash hash_;
     std::string difference_;
 };
@@ -136,8 +136,8 @@ public:
     void Key(std::uint64_t retrace, std::uint8_t scanCode, bool inGetch = false);
     // The score file the game starts with, stated before the first key.
     void StartingScores(const std::string& bytes);
-    // An event line of the game's at this retrace (counted the same way).
-    void Event(std::uint64_t retrace, std::string_view line);
+    // A table entry the game made at this retrace (counted the same way).
+    void Entry(std::uint64_t retrace, const TableEntry& entry);
     // The game's state at this retrace start (counted the same way): the
     // trace's hash and the screen's.
     void Check(std::uint64_t retrace, std::uint64_t hash, std::uint64_t screen);

@@ -8,11 +8,13 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "pc/clock.h"
+#include "tests/support/run.h"
 #include "tests/support/window_run.h"
 
 namespace {
@@ -61,6 +63,22 @@ public:
         ASSERT_EQ(SDL_JoystickDetachVirtual(index_), 0) << SDL_GetError();
     }
     void Button(SDL_GameControllerButton b, bool down) { SDL_JoystickSetVirtualButton(pad_, b, down ? 1 : 0); }
+    void Announce(host::Announcement::Kind kind) {
+        host::Announcement news;
+        news.kind = kind;
+        news.entry = {1, 1200, {}};
+        news.rank = 1;
+        host_->Event(news);
+    }
+    // What pressing and letting go of a button gives on a picture that waits in getch.
+    Bytes Tap(SDL_GameControllerButton b) {
+        Button(b, true);
+        Bytes codes = Retrace(false);
+        Button(b, false);
+        const Bytes up = Retrace(false);
+        codes.insert(codes.end(), up.begin(), up.end());
+        return codes;
+    }
     void Axis(SDL_GameControllerAxis a, int value) { SDL_JoystickSetVirtualAxis(pad_, a, static_cast<Sint16>(value)); }
 
     // The poll at a retrace start: in play (the game's own keyboard handler)
@@ -152,6 +170,64 @@ TEST_F(PadHostTest, APadPulledOutLetsGoAndAnotherPluggedInPlays) {
     EXPECT_EQ(Retrace(), Bytes{});  // a new pad presses nothing by arriving
     Button(SDL_CONTROLLER_BUTTON_A, true);
     EXPECT_EQ(Retrace(), Bytes{0x39});
+}
+
+using Kind = host::Announcement::Kind;
+const Bytes kLetterA = {0x1E, 0x9E};            // the picker's first letter, typed at once
+const Bytes kUpKey = {0xE0, 0x48, 0xE0, 0xC8};  // the D-pad's own key
+
+// The letter picker is on from the game's NameEntry to its NameEntered,
+// whatever the picture shows: the table in other colours still gets it, and
+// a picture in the table's colours gets none unless the game says so.
+TEST_F(PadHostTest, TheLetterPickerFollowsTheGamesNameEntry) {
+    const auto table = [](int i) { return static_cast<std::uint8_t>(i % 320 < 100 ? 2 : i % 320 < 200 ? 4 : 6); };
+    const struct {
+        const char* what;
+        std::function<std::uint8_t(int)> colour;
+        std::vector<Kind> news;
+        Bytes codes;
+    } cases[] = {
+        {"announced, drawn all in colour 9", [](int) { return std::uint8_t{9}; }, {Kind::NameEntry}, kLetterA},
+        {"announced, drawn in many colours but the table's",
+         [](int i) { return static_cast<std::uint8_t>(7 + i % 200); },
+         {Kind::NameEntry},
+         kLetterA},
+        {"announced on a black picture", [](int) { return std::uint8_t{0}; }, {Kind::NameEntry}, kLetterA},
+        {"the table's colours 2, 4 and 6, not announced", table, {}, kUpKey},
+        {"the table's colours, the name entered", table, {Kind::NameEntry, Kind::NameEntered}, kUpKey},
+        {"a level passed is no name entry", table, {Kind::LevelPassed}, kUpKey},
+    };
+    for (const auto& c : cases) {
+        for (int i = 0; i < 64000; ++i) vram_[i] = c.colour(i);
+        for (Kind kind : c.news) Announce(kind);
+        EXPECT_EQ(Retrace(false), Bytes{}) << c.what;
+        EXPECT_EQ(Tap(SDL_CONTROLLER_BUTTON_DPAD_UP), c.codes) << c.what;
+        Announce(Kind::NameEntered);  // the next case begins outside the table
+        EXPECT_EQ(Retrace(false), Bytes{}) << c.what;
+    }
+}
+
+// A name the game asks for during a replay is the script's to type: the pad
+// picks nothing meanwhile, and once the script is over the player's pad
+// begins the name from the first letter.
+class PadReplayTest : public PadHostTest {
+public:
+    void SetUp() override {
+        const std::string dir = soruk_test::TempDir();
+        { std::ofstream(dir + "/in.script") << "wait 8\n"; }
+        options_.session.input = dir + "/in.script";
+        PadHostTest::SetUp();
+    }
+};
+
+TEST_F(PadReplayTest, AReplayGetsNoLetterPicker) {
+    Announce(Kind::NameEntry);
+    EXPECT_EQ(Tap(SDL_CONTROLLER_BUTTON_DPAD_UP), Bytes{});
+    EXPECT_EQ(Tap(SDL_CONTROLLER_BUTTON_DPAD_UP), Bytes{});
+    while (retrace_ < 12) EXPECT_EQ(Retrace(false), Bytes{});
+    EXPECT_EQ(Tap(SDL_CONTROLLER_BUTTON_DPAD_UP), kLetterA);
+    Announce(Kind::NameEntered);
+    EXPECT_EQ(Tap(SDL_CONTROLLER_BUTTON_DPAD_UP), kUpKey);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// The picture in a window: textures, the sharp scaling, the letterbox, the
-// present, fullscreen, and screenshots.
+// The picture in a window: the window itself, its renderer, its place and
+// fullscreen (video.cpp), and the drawing: textures, the sharp scaling, the
+// letterbox, the overlay and the present (video_render.cpp).
 #pragma once
 
 #include <SDL.h>
@@ -13,19 +14,13 @@
 #include "host/options.h"
 #include "host/sdl/overlay.h"
 #include "host/sdl/sharp_scale.h"
+#include "host/sdl/window_place.h"
 
 namespace host {
 
 // Where a picture of the screen's shape (4:3, or 8:5 with square pixels)
 // goes in an output of width x height pixels: as large as fits, centred.
 SDL_Rect Letterbox(int width, int height, bool squarePixels);
-
-// Where and how the window was when the game last ended.
-struct WindowPlace {
-    SDL_Rect windowed{};  // the window's place and size out of fullscreen
-    int display = 0;
-    bool fullscreen = false;
-};
 
 class Video {
 public:

@@ -1,45 +1,34 @@
-// The window device: its parts (video, audio, events, gamepads, statistics)
-// put together at the session's poll points.
+// The window device: its parts (video, audio, events, gamepads, statistics,
+// notes) put together at the session's poll points.
 #include "host/sdl/window_device.h"
 
 #include <SDL.h>
 #ifndef _WIN32
 #include <poll.h>
 #endif
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
-#include <filesystem>
-#include <sstream>
 #include <string>
-#include <vector>
 
-#include "host/files.h"
-#include "host/media/atomic_file.h"
 #include "host/media/png.h"
 #include "host/pacing.h"
-#include "host/platform.h"
 #include "host/sdl/audio.h"
+#include "host/sdl/display.h"
 #include "host/sdl/events.h"
-#include "host/sdl/native.h"
+#include "host/sdl/notes.h"
 #include "host/sdl/stats.h"
 #include "host/sdl/video.h"
 #include "host/sdl/virtual_pad.h"
-#ifdef _WIN32
-#include "host/win/startup.h"
-#endif
+#include "host/sdl/window_place.h"
 #include "soruk_icon.h"
 
 namespace host {
 
 namespace {
-
-constexpr std::int64_t kNoteNs = 2'000'000'000;  // how long a note stays
 
 class WindowDevice final : public Device {
 public:
@@ -47,7 +36,8 @@ public:
         : options_(options),
           presentation_(presentation),
           stats_(options.stats ? std::make_unique<Stats>() : nullptr),
-          events_(video_, stats_.get(), options_.bindings) {}
+          events_(video_, stats_.get(), options_.bindings),
+          notes_(options.notes) {}
     WindowDevice(const WindowDevice&) = delete;
     WindowDevice& operator=(const WindowDevice&) = delete;
     ~WindowDevice() override { Release(); }
@@ -65,29 +55,18 @@ public:
         if (sound_ && !silent_) speaker_.Change(wallNs, divisor);
     }
     bool Picture(const std::string& file, const Screen& screen, std::string& why) override {
-        if (!WriteScreenPng(file, screen, &why)) return false;
-        // The player's F12 is noted; a script's shots are not the player's doing.
-        if (shotAsked_) Note("SAVED " + file);
-        shotAsked_ = false;
-        return true;
+        return WriteScreenPng(file, screen, &why);
     }
-    void RecordingSaved(const std::string& path) override { Note("SAVED " + path); }
-    void Announced(std::string_view line) override {
-        if (line == "sound on") Note("SOUND ON");
-        if (line == "sound off") Note("SOUND OFF");
-    }
+    void Announced(const Announcement& news) override;
+    void Saved(const SavedFile& file) override { notes_.Saved(file, WallNowNs()); }
     void Close() override;
-    [[noreturn]] static void DisplayLost();
 
 private:
     void Release();
-    void Note(const std::string& text);
-    Overlay Current(std::int64_t now);
+    Overlay Current(std::int64_t now) { return notes_.Current(now, paused_, fast_); }
     // The sound follows the holds: none while paused, fast or (if so set)
     // while another window has the focus.
     void FollowHolds(bool paused, bool fast);
-    bool NameEntry(const Moment& moment, const Screen& screen) const;
-    void VideoToggled();
     void KeepPlace();
 
     WindowOptions options_;
@@ -102,138 +81,23 @@ private:
     bool inPlay_ = false;  // the game read the keyboard itself at the latest retrace
     std::unique_ptr<VirtualPad> testPad_;
     bool replaying_ = false;
+    // The game waits for the player's name (from its NameEntry to its
+    // NameEntered): the pads pick letters, unless a script plays.
+    bool nameEntry_ = false;
     int xFd_ = -1;  // the X connection, watched while the device sleeps
     // The holds and what they do to the sound and the picture.
     bool paused_ = false, fast_ = false, silent_ = false, unfocusedMute_ = false;
     std::uint32_t divisor_ = 0;  // the speaker as the game last set it
     std::int64_t lastPresentNs_ = 0;
     std::int64_t displayPeriodNs_ = 16'666'667;
-    std::string note_;
-    std::int64_t noteUntil_ = 0;
+    Notes notes_;
     Overlay shownOverlay_;
-    bool videoOn_ = false;
-    bool videoNamePending_ = false;
-    bool clipNamePending_ = false;
-    bool shotAsked_ = false;  // the picture the session saves next is the player's F12
-    std::string videoName_;
 };
-
-// Where the window's place is kept: $XDG_STATE_HOME/soruk/window, by default
-// ~/.local/state/soruk/window. Empty when there is no home.
-std::string PlacePath() {
-#ifdef _WIN32
-    const std::string dir = win::StateDirectory();  // %LOCALAPPDATA%\soruk
-    return dir.empty() ? dir : dir + "\\window";
-#endif
-    const char* xdg = std::getenv("XDG_STATE_HOME");
-    if (xdg != nullptr && xdg[0] == '/') return std::string(xdg) + "/soruk/window";
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] != '\0') return std::string(home) + "/.local/state/soruk/window";
-    return {};
-}
-
-// The kept place: "soruk-window 1 X Y WIDTH HEIGHT DISPLAY FULLSCREEN"; a
-// file that says anything else is not taken.
-bool LoadPlace(WindowPlace& place) {
-    const std::string path = PlacePath();
-    if (path.empty()) return false;
-    const FileRead read = ReadRegularFile(path, 4096);
-    if (read.status != FileRead::Status::Read) return false;
-    std::istringstream in(read.text);
-    std::string magic;
-    int version = 0, fullscreen = 0;
-    in >> magic >> version >> place.windowed.x >> place.windowed.y >> place.windowed.w >> place.windowed.h >>
-        place.display >> fullscreen;
-    place.fullscreen = fullscreen == 1;
-    return in && magic == "soruk-window" && version == 1 && place.windowed.w > 0 && place.windowed.h > 0 &&
-           (fullscreen == 0 || fullscreen == 1);
-}
-
-void SavePlace(const WindowPlace& place) {
-    const std::string path = PlacePath();
-    if (path.empty()) return;
-    std::error_code ec;
-    std::filesystem::create_directories(PathOf(path).parent_path(), ec);
-    const std::string text = "soruk-window 1 " + std::to_string(place.windowed.x) + " " +
-                             std::to_string(place.windowed.y) + " " + std::to_string(place.windowed.w) + " " +
-                             std::to_string(place.windowed.h) + " " + std::to_string(place.display) + " " +
-                             (place.fullscreen ? "1" : "0") + "\n";
-    std::string why;
-    if (!WriteAtomically(
-            path, [&](std::FILE* f) { return std::fwrite(text.data(), 1, text.size(), f) == text.size(); }, &why))
-        std::fprintf(stderr, "soruk: cannot keep the window's place in %s: %s\n", path.c_str(), why.c_str());
-}
-
-// The newest STEMNNNN.mp4 here: the name the session just claimed.
-std::string NewestVideo(const std::string& stem) {
-    std::string newest;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(".", ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.size() == stem.size() + 8 && name.rfind(stem, 0) == 0 &&
-            name.find_first_not_of("0123456789", stem.size()) == stem.size() + 4 &&
-            name.substr(stem.size() + 4) == ".mp4" && name > newest)
-            newest = name;
-    }
-    return newest;
-}
-
-std::string Upper(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
-
-// The one window of the process, for Xlib's lost-connection call.
-WindowDevice* watched = nullptr;
-
-bool Named(const char* variable) {
-    const char* value = SDL_getenv(variable);
-    return value != nullptr && *value != '\0';
-}
-
-std::string CannotOpenDisplay() {
-    std::string which;
-    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"})
-        if (Named(variable)) which += std::string(which.empty() ? "" : ", ") + variable + "=" + SDL_getenv(variable);
-    return "cannot open a window: the display cannot be opened (" + which + ")";
-}
-
-// Without a display SDL would fall back to a driver that shows nothing and
-// the game would run unseen: only a driver the player named may do that.
-std::string NoVisibleDisplay(bool started) {
-#ifdef _WIN32
-    (void)started;
-    return {};  // a Windows desktop is always there
-#endif
-    if (Named("SDL_VIDEODRIVER")) return {};
-    if (!Named("DISPLAY") && !Named("WAYLAND_DISPLAY"))
-        return "cannot open a window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
-    const char* driver = started ? SDL_GetCurrentVideoDriver() : nullptr;
-    if (!started || (driver != nullptr && (SDL_strcmp(driver, "x11") == 0 || SDL_strcmp(driver, "wayland") == 0)))
-        return {};
-    return CannotOpenDisplay();
-}
-
-void WindowDevice::DisplayLost() {
-    std::fprintf(stderr, "soruk: the connection to the display was lost\n");
-    if (watched != nullptr && watched->lastWords) watched->lastWords();
-    std::fflush(stdout);
-    // Not exit: the destructors would talk to the dead connection again.
-    std::_Exit(kExitError);
-}
 
 bool WindowDevice::Start(std::string& error) {
     error = NoVisibleDisplay(false);
     if (!error.empty()) return false;
-#ifndef _WIN32  // Windows has its one driver
-    if (!Named("SDL_VIDEODRIVER")) {
-        // Only the displays the environment names are tried.
-        std::string drivers = Named("DISPLAY") ? "x11" : "";
-        if (Named("WAYLAND_DISPLAY")) drivers += drivers.empty() ? "wayland" : ",wayland";
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
-    }
-#endif
+    TryNamedDisplays();
     // Pacing is ours; a vsync would tie 70 Hz to the monitor's 60.
     // Interrupt and terminate are the session's, as for every device.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -245,16 +109,13 @@ bool WindowDevice::Start(std::string& error) {
     SDL_setenv("SDL_VIDEO_X11_WMCLASS", "soruk", 1);
     SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", "io.github.soruk.soruk", 1);
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        error = Named("SDL_VIDEODRIVER") ? std::string("cannot open a window: ") + SDL_GetError() : CannotOpenDisplay();
+        error = VideoDidNotStart();
         return false;
     }
     sdlStarted_ = true;
     error = NoVisibleDisplay(true);
     if (!error.empty()) return false;
-    if (SDL_strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) {
-        watched = this;
-        OnX11ConnectionLost(&WindowDevice::DisplayLost);
-    }
+    WatchConnection(this);
     WindowPlace last;
     const bool kept = options_.rememberWindow && LoadPlace(last);
     if (!video_.Open(options_, presentation_.squarePixels, kept ? &last : nullptr, error)) return false;
@@ -283,48 +144,32 @@ bool WindowDevice::Start(std::string& error) {
     return true;
 }
 
-// The high-score table waiting for a name: the screen holds only its
-// colours (the title 2, the table 4, the name and its cursor 6), and 6.
-bool WindowDevice::NameEntry(const Moment& moment, const Screen& screen) const {
-    if (!moment.waitingForKey || moment.gameKeyboard || screen.mode != 0x13 || !screen.vram) return false;
-    bool cursor = false;
-    for (int i = 0; i < kScreenWidth * kScreenHeight; ++i) {
-        const std::uint8_t c = screen.vram[i];
-        if (c != 0 && c != 2 && c != 4 && c != 6) return false;
-        cursor = cursor || c == 6;
-    }
-    return cursor;
+void WindowDevice::Announced(const Announcement& news) {
+    if (news.kind == Announcement::Kind::NameEntry) nameEntry_ = true;
+    if (news.kind == Announcement::Kind::NameEntered) nameEntry_ = false;
+    // At once: the pads' events are taken while the device sleeps, before the next poll.
+    events_.SetNameEntry(nameEntry_ && !replaying_);
+    notes_.Announced(news, WallNowNs());
 }
 
 void WindowDevice::Poll(const Moment& moment, const Screen& screen, DeviceInput& input) {
     if (moment.atRetrace && !input.holding) {
         if (testPad_) testPad_->Step(moment);
         inPlay_ = moment.gameKeyboard;
-        events_.SetNameEntry(!input.replaying && NameEntry(moment, screen));
     }
     replaying_ = input.replaying;
-    if (videoNamePending_) {  // the session claimed its name after the last poll
-        videoNamePending_ = false;
-        videoName_ = NewestVideo("soruk-");
-        Note("VIDEO " + (videoName_.empty() ? std::string("RECORDING") : videoName_));
-    }
-    if (clipNamePending_) {
-        clipNamePending_ = false;
-        const std::string clip = NewestVideo("soruk-clip-");
-        Note("CLIP " + (clip.empty() ? std::string("NOT SAVED") : clip));
-    }
+    // A script's keys enter its names; a pad's letters would only be lost.
+    events_.SetNameEntry(nameEntry_ && !replaying_);
     events_.Pump(input.replaying);
     input.quit = events_.Quit();
     input.shot = events_.TakeShotRequest();
-    shotAsked_ = input.shot;
     input.capture = events_.TakeCaptureToggle();
-    if (input.capture) VideoToggled();
     input.clip = events_.TakeClipRequest();
-    clipNamePending_ = clipNamePending_ || input.clip;
     const bool unfocused = !events_.Focused() && video_.Visible();
     input.paused = events_.PausedByPlayer() || (options_.pauseUnfocused && unfocused);
     input.fast = events_.FastHeld() && !input.paused;
-    if (unfocused && options_.muteUnfocused && !unfocusedMute_ && !input.paused) Note("SOUND OFF: NOT IN FOCUS");
+    if (unfocused && options_.muteUnfocused && !unfocusedMute_ && !input.paused)
+        notes_.Note("SOUND OFF: NOT IN FOCUS", WallNowNs());
     unfocusedMute_ = unfocused && options_.muteUnfocused;
     FollowHolds(input.paused, input.fast);
     // Paused, no retrace comes to show a picture: the still mark is drawn here.
@@ -343,15 +188,6 @@ void WindowDevice::Poll(const Moment& moment, const Screen& screen, DeviceInput&
         events_.HandOver(input.scanCodes, moment);
 }
 
-void WindowDevice::VideoToggled() {
-    videoOn_ = !videoOn_;
-    if (videoOn_) {
-        videoNamePending_ = true;  // claimed by the session after this poll
-    } else {
-        Note("SAVED " + (videoName_.empty() ? std::string("THE VIDEO") : videoName_));
-    }
-}
-
 void WindowDevice::FollowHolds(bool paused, bool fast) {
     paused_ = paused;
     fast_ = fast;
@@ -359,21 +195,6 @@ void WindowDevice::FollowHolds(bool paused, bool fast) {
     if (silent == silent_) return;
     silent_ = silent;
     if (sound_) speaker_.Change(WallNowNs(), silent ? 0 : divisor_);
-}
-
-void WindowDevice::Note(const std::string& text) {
-    if (!options_.notes) return;
-    note_ = Upper(text);
-    noteUntil_ = WallNowNs() + kNoteNs;
-}
-
-Overlay WindowDevice::Current(std::int64_t now) {
-    Overlay overlay;
-    if (paused_) overlay.mark = "PAUSED";
-    if (fast_ && options_.notes) overlay.note = "FAST";
-    if (!note_.empty() && now < noteUntil_) overlay.note = note_;
-    if (now >= noteUntil_) note_.clear();
-    return overlay;
 }
 
 // Asleep until the next retrace, the window still hears the keys: each is
@@ -440,7 +261,7 @@ void WindowDevice::Release() {
     testPad_.reset();
     events_.Close();
     video_.Close();
-    if (watched == this) watched = nullptr;
+    StopWatching(this);
     if (sdlStarted_) SDL_Quit();
     sdlStarted_ = false;
 }

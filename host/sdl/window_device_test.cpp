@@ -19,7 +19,9 @@
 #include "host/replay/keys.h"
 #include "host/replay/script.h"
 #include "host/sdl/keymap.h"
+#include "host/sdl/overlay.h"
 #include "host/sdl/stats.h"
+#include "host/sdl/window_device.h"
 #include "pc/clock.h"
 #include "tests/support/run.h"
 
@@ -454,6 +456,141 @@ TEST_F(WindowPicture, EveryRowAndColumnGetsTheSameShare) {
     // Across a row, 960 / 320 is whole: no blending at all.
     for (int x = 0; x < 960; ++x)
         ASSERT_EQ(px[static_cast<std::size_t>(1) * 960 + x] & 0xFF, (x / 3) % 2 ? 255u : 0u) << x;
+}
+
+// ---------------------------------------------------------------------------
+// The notes: what the session and the game tell the window, read back from
+// its picture, a black one, as the window's font draws the words
+
+class WindowNotes : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        std::fill(std::begin(vram_), std::end(vram_), std::uint8_t{0});
+        std::fill(std::begin(dac_), std::end(dac_), std::uint8_t{0});
+    }
+    // The 960 x 720 window as it stands, without its alpha.
+    static std::vector<std::uint32_t> Pixels() {
+        std::vector<std::uint32_t> pixels(960 * 720);
+        SDL_Surface* s = SDL_GetWindowSurface(Window());
+        if (!s || s->w != 960 || s->h != 720) {
+            ADD_FAILURE() << "no window surface of 960 x 720";
+            return pixels;
+        }
+        EXPECT_EQ(SDL_ConvertPixels(960, 720, s->format->format, s->pixels, s->pitch, SDL_PIXELFORMAT_ARGB8888,
+                                    pixels.data(), 960 * 4),
+                  0);
+        for (std::uint32_t& p : pixels) p &= 0xFFFFFF;
+        return pixels;
+    }
+    // The black picture with note (none if empty) in its corner.
+    static std::vector<std::uint32_t> Noted(const std::string& note) {
+        std::vector<std::uint32_t> pixels(960 * 720, 0xFF000000u);
+        if (!note.empty()) {
+            const host::TextImage text = host::RenderText(note);
+            const host::OverlayPlace at = host::NotePlace(text, 960, 720);
+            host::BlendText(text, at.scale, at.x, at.y, pixels.data(), 960, 960, 720);
+        }
+        for (std::uint32_t& p : pixels) p &= 0xFFFFFF;
+        return pixels;
+    }
+};
+
+// What the session says it saved: path, or why it could not be.
+host::SavedFile Saved(host::SavedFile::Kind kind, const std::string& path) {
+    return {kind, path, true, ""};
+}
+host::SavedFile NotSaved(host::SavedFile::Kind kind, const std::string& path, const std::string& why) {
+    return {kind, path, false, why};
+}
+
+// The device alone, told what the session saved or the game did: a note
+// names the file as the session named it, or says that it was not saved.
+TEST_F(WindowNotes, SayWhatWasSavedAndWhatTheGameTurned) {
+    using File = host::SavedFile::Kind;
+    using Kind = host::Announcement::Kind;
+    const struct {
+        std::vector<host::SavedFile> saved;
+        std::vector<Kind> news;
+        const char* note;
+    } cases[] = {
+        {{Saved(File::Shot, "soruk-0007.png")}, {}, "SAVED SORUK-0007.PNG"},
+        {{NotSaved(File::Shot, "soruk-0001.png", "no room")}, {}, "SHOT NOT SAVED"},
+        {{Saved(File::VideoStarted, "soruk-0002.mp4")}, {}, "VIDEO SORUK-0002.MP4"},
+        {{NotSaved(File::VideoStarted, "", "no name is free")}, {}, "VIDEO NOT SAVED"},
+        {{Saved(File::VideoStarted, "soruk-0002.mp4"), Saved(File::Video, "soruk-0002.mp4")},
+         {},
+         "SAVED SORUK-0002.MP4"},
+        {{Saved(File::ClipStarted, "soruk-clip-0003.mp4")}, {}, "CLIP SORUK-CLIP-0003.MP4"},
+        {{NotSaved(File::ClipStarted, "", "no video encoder")}, {}, "CLIP NOT SAVED"},
+        {{Saved(File::ClipStarted, "soruk-clip-0003.mp4"), Saved(File::Clip, "soruk-clip-0003.mp4")},
+         {},
+         "SAVED SORUK-CLIP-0003.MP4"},
+        {{Saved(File::ClipStarted, "soruk-clip-0003.mp4"),
+          NotSaved(File::Clip, "soruk-clip-0003.mp4", "the disk is full")},
+         {},
+         "CLIP NOT SAVED"},
+        {{Saved(File::Recording, "/tmp/games/rec.script")}, {}, "SAVED /TMP/GAMES/REC.SCRIPT"},
+        {{NotSaved(File::Recording, "rec.script", "read-only")}, {}, "RECORDING NOT SAVED"},
+        {{Saved(File::Replay, "replays/1-1200.script"), Saved(File::ReplayRemoved, "replays/1-900.script")}, {}, ""},
+        {{}, {Kind::SoundOff}, "SOUND OFF"},
+        {{}, {Kind::SoundOff, Kind::SoundOn}, "SOUND ON"},
+        {{}, {Kind::LevelPassed, Kind::NameEntry, Kind::NameEntered, Kind::Entry, Kind::Dropped}, ""},
+    };
+    options_.window.rememberWindow = false;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.note);
+        std::string error;
+        auto device = host::MakeWindowDevice(options_.window, options_.presentation, error);
+        ASSERT_TRUE(device) << error;
+        device->Mode(0x13);
+        for (const host::SavedFile& file : c.saved) device->Saved(file);
+        for (Kind kind : c.news) {
+            host::Announcement news;
+            news.kind = kind;
+            device->Announced(news);
+        }
+        device->Show(Screen(), 1);
+        EXPECT_TRUE(Pixels() == Noted(c.note));
+        device->Close();
+    }
+}
+
+TEST_F(WindowNotes, NoneWhenThePlayerAskedForNone) {
+    options_.window.notes = false;
+    std::string error;
+    auto device = host::MakeWindowDevice(options_.window, options_.presentation, error);
+    ASSERT_TRUE(device) << error;
+    device->Mode(0x13);
+    device->Saved(Saved(host::SavedFile::Kind::Shot, "soruk-0001.png"));
+    device->Show(Screen(), 1);
+    EXPECT_TRUE(Pixels() == Noted(""));
+}
+
+// Through the session: the player's F12 is noted with the name the session
+// gave the shot (the first free one), a script's shot is not noted at all.
+TEST_F(WindowNotes, ThePlayersShotIsNotedAScriptsIsNot) {
+    { std::ofstream("soruk-0001.png") << "someone's picture"; }
+    Start();
+    host_->Mode(0x13);
+    Key(SDL_SCANCODE_F12, true);
+    Key(SDL_SCANCODE_F12, false);
+    Retrace(1);
+    ASSERT_TRUE(fs::exists("soruk-0002.png"));
+    host_->Show(Screen());
+    EXPECT_TRUE(Pixels() == Noted("SAVED SORUK-0002.PNG"));
+    host_->Shutdown(0);
+    host_.reset();
+
+    { std::ofstream("in.script") << "shot a.png\nwait 2\n"; }
+    options_.session.input = dir_ + "/in.script";
+    Start();
+    host_->Mode(0x13);
+    Retrace(1);
+    Retrace(2);
+    ASSERT_TRUE(fs::exists("a.png"));
+    host_->Show(Screen());
+    EXPECT_TRUE(Pixels() == Noted(""));
 }
 
 // ---------------------------------------------------------------------------

@@ -1,7 +1,7 @@
 // Files written whole or not at all, on Windows: a temporary beside the
 // target, flushed to the disk, and moved over it with MoveFileEx's write
 // through, so that the old file or the new one is there after a crash.
-#include "host/media/atomic_file.h"
+#include "host/atomic_file.h"
 
 #include <fcntl.h>
 #include <io.h>

@@ -10,6 +10,35 @@
 
 namespace soruk_test {
 
+std::string Describe(const host::Announcement& said) {
+    using Kind = host::Announcement::Kind;
+    const host::TableEntry& e = said.entry;
+    const std::string entry = std::to_string(e.level) + " " + std::to_string(e.score) + " " + e.name;
+    const std::string rank = " (" + std::to_string(said.rank) + ")";
+    const std::string mark = std::to_string(e.level) + " " + std::to_string(e.score) + "/" + std::to_string(said.mark);
+    switch (said.kind) {
+        case Kind::LevelPassed:
+            return "passed " + mark;
+        case Kind::LevelFailed:
+            return "failed " + mark;
+        case Kind::NameEntry:
+            return "name " + std::to_string(e.level) + " " + std::to_string(e.score) + rank;
+        case Kind::NameEntered:
+            return "named " + entry + rank;
+        case Kind::Entry:
+            return "entry " + entry + rank;
+        case Kind::Dropped:
+            return "dropped " + entry + rank;
+        case Kind::SoundOn:
+            return "sound on";
+        case Kind::SoundOff:
+            return "sound off";
+        case Kind::Error:
+            return "error " + said.text;
+    }
+    return "?";
+}
+
 void FakeHost::Stroke(const std::string& name) {
     const auto key = host::KeyByName(name);
     std::vector<std::uint8_t> codes;

@@ -18,6 +18,10 @@
 
 namespace soruk_test {
 
+// An announcement in a few words, for tests to compare: "sound off",
+// "entry 1 3500 BOB (1)", "passed 2 2600/2500", "name 1 3500 (3)".
+std::string Describe(const host::Announcement& said);
+
 // Kept apart from the host, so that it outlives the machine's power-off.
 struct FakeHostLog {
     std::uint64_t shows = 0;
@@ -43,7 +47,10 @@ public:
     void Mode(int mode) override;
     bool Tracing() const override { return tracing; }
     void Trace(std::string_view line) override { lines.emplace_back(line); }
-    void Event(std::string_view line) override { events.emplace_back(line); }
+    void Event(const host::Announcement& said) override {
+        news.push_back(said);
+        events.push_back(Describe(said));
+    }
 
     std::shared_ptr<FakeHostLog> log;
 
@@ -66,9 +73,10 @@ public:
     bool keepShownDacs = false;                                    // into log->shownDacs
 
     bool tracing = false;
-    std::vector<std::string> lines;   // the trace
-    std::vector<std::string> events;  // what the game announced
-    bool printModes = false;          // "[mode 13]" on standard output at each mode set
+    std::vector<std::string> lines;        // the trace
+    std::vector<host::Announcement> news;  // what the game announced
+    std::vector<std::string> events;       // and as Describe reads it
+    bool printModes = false;               // "[mode 13]" on standard output at each mode set
 };
 
 // Powers a fresh machine on with a FakeHost; returns its log.

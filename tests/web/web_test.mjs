@@ -2,7 +2,9 @@
 // the golden games replayed against the native trace, the picture against
 // the native shots, keys, touch, gamepads, the window's host keys, sound,
 // the settings kept, the score file (two tabs at once, a bad file loaded),
-// playing offline and the web app's installability.
+// the tables and Load scores against the native reader and validator, the
+// name field as the game announces its name entry, playing offline and the
+// web app's installability.
 //   node tests/web/web_test.mjs BUILD_WEB NATIVE_BUILD
 // BUILD_WEB is scripts/web.sh's folder; NATIVE_BUILD holds soruk and tests/soruk_tests.
 import { test, after, before } from 'node:test';
@@ -72,6 +74,11 @@ for (const name of ['AMY', 'BOB'])
 for (const name of ['ANN', 'ZED'])
   scripts[`entry-${name}.txt`] = anyKey + anyKey + `until play\nwait 5\ntap equals\nuntil getch\ntype ${name}\n` +
                                  'tap enter\nuntil getch\ntap space\nuntil play\nwait 5\ntap esc\n';
+// Level 1 ended by the testers' key and a name typed, held in play, in the
+// name entry and at the table after it.
+scripts['naming.txt'] = 'until getch\nshot intro.png\ntap space\n' + anyKey + 'until play\nwait 5\nshot play.png\n' +
+                        'tap equals\nuntil getch\nshot naming.png\ntype ZOE\ntap enter\nuntil getch\nshot table.png\n' +
+                        'tap space\nuntil play\nwait 5\ntap esc\n';
 // Scripts the page must refuse as the native game does.
 scripts['bad-line.txt'] = 'wait 1\nfly away\n';
 scripts['long-line.txt'] = 'wait 1\n# ' + 'x'.repeat(9000) + '\n';
@@ -670,19 +677,26 @@ test('volume, mute, square pixels and the speaker are kept across a reload; the 
   await page.context().close();
 });
 
-test('two tabs saving a score at once keep both entries', async () => {
+test('two tabs saving a score at once keep both entries and both replays; no tab holds the score file while a name is typed', async () => {
   const context = await browser.newContext();
   const pages = [await context.newPage(), await context.newPage()];
   await Promise.all(pages.map((p, i) => p.goto(`${base}?input=/test/name-${['AMY', 'BOB'][i]}.txt&fast=1&hold=1`)));
   // Both have read the empty table and typed a name; both write now.
   await Promise.all(pages.map((p) => until(p, () => window.sorukHeld === 'named.png')));
+  const locked = (p) => p.evaluate(async () => (await navigator.locks.query()).held.map((l) => l.name));
+  assert.deepEqual(await locked(pages[0]), [], 'a tab in the name entry holds the score file');
   await Promise.all(pages.map((p) => p.evaluate(() => window.sorukGoOn())));
   await Promise.all(pages.map((p) => until(p, () => window.sorukScoreSaves >= 1)));
+  await Promise.all(pages.map((p) => until(p, () => window.sorukExit !== undefined)));
+  assert.deepEqual(await locked(pages[0]), [], 'the lock was kept after the table was stored');
   const third = await context.newPage();
   await third.goto(base);
-  await until(third, () => window.sorukFirstPictureAt !== undefined);
+  await until(third, () => window.sorukFirstPictureAt !== undefined && window.sorukListed > 0);
   const bytes = Buffer.from(await third.evaluate(() => Array.from(FS.readFile('/soruk/SORUK.SCR'))));
   assert.deepEqual(tableNames(bytes, 1).sort(), ['AMY', 'BOB']);
+  const rows = await pageScores(third);
+  assert.deepEqual(rows.map((r) => r[2]).sort(), ['AMY', 'BOB']);
+  for (const r of rows) assert.match(r[4], new RegExp(`^L1-\\d+-${r[2]}-\\d{8}-\\d{6}\\.txt$`), r.join());
   await context.close();
 });
 
@@ -846,5 +860,192 @@ test('an entry pushed off its table takes its stored replay with it', async () =
   const replays = Object.keys(await storedFiles(page)).filter((k) => k.startsWith('replays/'));
   assert.equal(replays.length, 1, replays.join());
   assert.match(replays[0], /^replays\/L1-3500-ANN-\d{8}-\d{6}\.txt$/);
+  await page.context().close();
+});
+
+// The native game's validator (tests/support/score_fault.cpp, built with the
+// native tests): the fault it finds in a file, or ''.
+const nativeFault = (file) =>
+  execFileSync(path.join(native, 'tests', 'soruk_score_fault'), [file]).toString('latin1').replace(/\n$/, '');
+// soruk --scores on a score file and replays: LEVEL RANK NAME SCORE REPLAY-or-- rows.
+function nativeScores(scores, replays) {
+  const dir = fs.mkdtempSync(path.join(work, 'scores-'));
+  if (scores) fs.writeFileSync(path.join(dir, 'SORUK.SCR'), scores);
+  fs.mkdirSync(path.join(dir, 'replays'));
+  for (const [name, text] of Object.entries(replays)) fs.writeFileSync(path.join(dir, 'replays', name), text);
+  const run = spawnSync(path.join(native, 'soruk'), ['--scores'], { cwd: dir });
+  assert.equal(run.status, 0, run.stderr.toString());
+  // The replay's path, relative to the files directory; the page names the file alone.
+  return run.stdout.toString('latin1').split('\n').filter((l) => l.length > 0).map((l) => l.split('\t'))
+    .map(([level, rank, name, score, replay]) => [level, rank, name, score, replay === '-' ? '-' : path.basename(replay)]);
+}
+// The page's tables, as the same rows.
+const pageScores = (page) => page.$$eval('#tables tr', (rows) => rows.map((r) =>
+  [r.dataset.level, r.dataset.rank, r.cells[1].textContent, r.cells[2].textContent, r.dataset.replay || '-']));
+// A score file's table: a level's marker, then up to ten [name, score], a name as bytes or text.
+function scoreTable(level, entries) {
+  const t = Buffer.alloc(242);
+  t.writeUInt16LE(level, 0);
+  entries.forEach(([name, score], i) => {
+    Buffer.from(name, 'latin1').copy(t, 2 + 20 * i, 0, 20);
+    t.writeInt32LE(score, 202 + 4 * i);
+  });
+  return t;
+}
+// What the page keeps in IndexedDB, replaced by these files (name -> bytes).
+const plant = (page, files) => page.evaluate((entries) => new Promise((resolve, reject) => {
+  const open = indexedDB.open('soruk', 1);
+  open.onsuccess = () => {
+    const t = open.result.transaction('files', 'readwrite');
+    const store = t.objectStore('files');
+    store.clear();
+    for (const [name, bytes] of entries) store.put(new Uint8Array(bytes), name);
+    t.oncomplete = () => { open.result.close(); resolve(); };
+    t.onerror = () => reject(t.error);
+  };
+}), Object.entries(files).map(([name, bytes]) => [name, Array.from(bytes)]));
+
+test('the page lists the tables as soruk --scores does, good files and hostile ones; Load scores refuses a file with the native validator\'s fault', async () => {
+  // Equal entries pair newest replay first; strays and another level's replays pair with nothing.
+  const replays = {
+    'L1-3500-ANN-20270101-120000.txt': 'scores none\n# older\n',
+    'L1-3500-ANN-20270102-120000.txt': 'scores none\n# newer\n',
+    'L1-3000-A_B-20270101-120000.txt': 'scores none\n',
+    'L1-1000-ZED-20270101-120000.txt': 'scores none\n',
+    'L2-3500-ANN-20270101-120000.txt': 'scores none\n',
+    'L1-9999-NOBODY-20270101-120000.txt': 'scores none\n',
+    'notes.txt': 'not a replay\n',
+  };
+  const good = Buffer.concat([scoreTable(3, [['X', 500]]),
+                              scoreTable(1, [['ANN', 3500], ['ANN', 3500], ['A B', 3000], ['BOB', 2000], ['ZED', 1000]])]);
+  const files = [
+    ['good.SCR', good],
+    // What no game writes, read as the game reads it: another level's
+    // marker, a level twice, a name of 20 bytes with no end, bytes no key
+    // types, a negative score, scores out of order, half a table at the end.
+    ['hostile.SCR', Buffer.concat([
+      scoreTable(9, [['bob', 100], [Buffer.from([0x41, 0xE9, 0xFF, 0x7F]), 200]]),
+      scoreTable(1, [['ANNANNANNANNANNANNAN', 3500], ['ZED', -5], ['ZED', 1000]]),
+      scoreTable(1, [['ANN', 3500]]),
+      scoreTable(2, [['NUL\0HIDDEN', 7]]).subarray(0, 100)])],
+    ['long.SCR', Buffer.concat(Array.from({ length: 13 }, (_, i) => scoreTable(1 + (i % 5), [['LONG', 10 * i]])))],
+    ['empty.SCR', Buffer.alloc(0)],
+  ];
+  const page = await open('');
+  await until(page, () => window.sorukFirstPictureAt !== undefined);
+  const kept = Object.fromEntries(Object.entries(replays).map(([n, t]) => ['replays/' + n, Buffer.from(t)]));
+  for (const [name, bytes] of files) {
+    await plant(page, { 'SORUK.SCR': bytes, ...kept });
+    await page.reload();
+    await until(page, () => window.sorukListed > 0);
+    const expected = nativeScores(bytes, replays);
+    assert.deepEqual(await pageScores(page), expected, name);
+    assert.equal(await page.isVisible('#tables'), expected.length > 0, name);
+    if (name === 'good.SCR')
+      assert.ok(expected.some((r) => r[4] === 'L1-3500-ANN-20270102-120000.txt' && r[1] === '1'), 'the newest replay to the first');
+  }
+  // The tables are the empty file's now: every hostile file is refused with the native fault, the good one loads.
+  const refused = [...files.slice(1), ['big.SCR', Buffer.alloc(10 * 1024 * 1024, 7)]];
+  for (const [name, bytes] of refused) {
+    const file = path.join(work, name);
+    fs.writeFileSync(file, bytes);
+    const fault = nativeFault(file);
+    assert.notEqual(fault, '', name);
+    await page.evaluate(() => { document.getElementById('note').textContent = ''; });
+    await page.setInputFiles('#score-file', file);
+    await until(page, () => document.getElementById('note').textContent !== '', null, 10000);
+    assert.equal(await page.textContent('#note'), `${name} is not a score file: ${fault}. The scores are kept as they were.`);
+  }
+  const goodFile = path.join(work, 'good.SCR');
+  fs.writeFileSync(goodFile, good);
+  assert.equal(nativeFault(goodFile), '');
+  await page.evaluate(() => { window.beforeLoading = true; });
+  await page.setInputFiles('#score-file', goodFile);
+  await until(page, () => window.beforeLoading === undefined && window.sorukListed > 0);
+  assert.deepEqual(await pageScores(page), nativeScores(good, replays));
+  assert.deepEqual(page.problems, []);
+  await page.context().close();
+});
+
+test('on a phone the name field shows exactly while the game announces its name entry, on whatever picture', async () => {
+  const context = await browser.newContext({ ...devices['Pixel 7'] });
+  const page = await context.newPage();
+  page.problems = [];
+  page.on('pageerror', (e) => page.problems.push(e.message));
+  await page.goto(`${base}?input=/test/naming.txt&fast=1&hold=1`);
+  const field = () => page.evaluate(() => !document.getElementById('name-form').hidden);
+  const at = (shot) => until(page, (name) => window.sorukHeld === name, shot);
+  const goOn = () => page.evaluate(() => window.sorukGoOn());
+  await at('intro.png');
+  await page.locator('#stage').tap({ position: { x: 100, y: 100 } });  // a touch: the page shows touch controls
+  // Each announcement with whether the field shows just after it.
+  await page.evaluate(() => {
+    const told = Soruk.announced;
+    window.seen = [];
+    Soruk.announced = (news) => {
+      told(news);
+      window.seen.push(`${news.kind} ${document.getElementById('name-form').hidden ? 'hidden' : 'shown'}`);
+    };
+  });
+  assert.equal(await field(), false, 'a key wait that is no name entry');
+  await goOn();
+  // In play, whatever the screen shows: the announcement alone shows the field and hides it.
+  await at('play.png');
+  assert.equal(await field(), false);
+  await page.evaluate(() => Soruk.announced({ kind: 'nameEntry', level: 1, score: 0, name: '', rank: 1, mark: 0, text: '' }));
+  assert.equal(await field(), true, 'announced in play');
+  await page.evaluate(() => Soruk.announced({ kind: 'nameEntered', level: 1, score: 0, name: '', rank: 1, mark: 0, text: '' }));
+  assert.equal(await field(), false);
+  await page.evaluate(() => { window.seen = []; });
+  await goOn();
+  await at('naming.png');
+  assert.equal(await field(), true, 'the game waits for the name');
+  await goOn();
+  await at('table.png');
+  assert.equal(await field(), false, 'the table after the entry waits for a key');
+  assert.deepEqual(await page.evaluate(() => window.seen),
+                   ['levelPassed hidden', 'nameEntry shown', 'nameEntered hidden', 'entry hidden']);
+  await goOn();
+  await until(page, () => window.sorukExit !== undefined);
+  assert.equal(await field(), false);
+  assert.deepEqual(page.problems, []);
+  await context.close();
+});
+
+test('a level passed reads the table every tab last stored: the name entry counts an entry another tab made meanwhile, and the write keeps it', async () => {
+  const page = await open(null);
+  await page.goto(`${base}?input=/test/naming.txt&fast=1&hold=1`);
+  await until(page, () => window.sorukHeld === 'intro.png');
+  await page.evaluate(() => {
+    const told = Soruk.announced;
+    window.seen = [];
+    Soruk.announced = (news) => { told(news); window.seen.push(news); };
+  });
+  await page.evaluate(() => window.sorukGoOn());
+  // In play, with the empty table read at the start: another tab stores its entry now.
+  await until(page, () => window.sorukHeld === 'play.png');
+  const other = scoreTable(1, [['TOP', 9999]]);
+  await page.evaluate((bytes) => new Promise((resolve) => {
+    const open = indexedDB.open('soruk', 1);
+    open.onsuccess = () => {
+      const t = open.result.transaction('files', 'readwrite');
+      t.objectStore('files').put(new Uint8Array(bytes), 'SORUK.SCR');
+      t.oncomplete = () => { open.result.close(); resolve(); };
+    };
+  }), Array.from(other));
+  await page.evaluate(() => window.sorukGoOn());
+  await until(page, () => window.sorukHeld === 'naming.png');
+  const entry = await page.evaluate(() => window.seen.find((n) => n.kind === 'nameEntry'));
+  assert.deepEqual([entry.level, entry.score, entry.rank], [1, 3500, 2]);
+  await page.evaluate(() => window.sorukGoOn());
+  await until(page, () => window.sorukHeld === 'table.png');
+  assert.deepEqual(await page.evaluate(() => window.seen.filter((n) => n.kind === 'entry').map((n) => [n.name, n.rank])),
+                   [['ZOE', 2]]);
+  await until(page, () => window.sorukScoreSaves >= 1);
+  const kept = Buffer.from((await storedFiles(page))['SORUK.SCR']);
+  assert.deepEqual(tableNames(kept, 1), ['TOP', 'ZOE']);
+  await page.evaluate(() => window.sorukGoOn());
+  await until(page, () => window.sorukExit !== undefined);
+  assert.deepEqual(page.problems, []);
   await page.context().close();
 });

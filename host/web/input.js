@@ -1,0 +1,110 @@
+// The keyboard: the PC's keys queued for the device, which takes them at
+// retrace starts; the window's own keys (Pause, Tab held, Alt+Enter) never
+// reach the game.
+function SorukKeyboard(page) {
+  'use strict';
+  const $ = page.$;
+  let typed = [];
+  const swallowed = new Set();  // the page's own keys, down: their repeats and release stay here
+  let next = false;  // a tap or a pad's button: goes on where the game waits for a key
+
+  function send(code, down) {
+    if (page.options.fast || page.ended) return;
+    typed.push(...SorukKeys.scanCodes(code, down));
+  }
+  const tap = (code) => { send(code, true); send(code, false); };
+  const held = SorukKeys.holders(send);
+
+  // Pause holds the game still, Tab held runs it as fast as it goes.
+  let paused = false, rushing = false;
+  function showHolds() {
+    if (!page.picture.noting()) $('note').textContent = paused ? 'Paused' : rushing ? 'Fast' : '';
+    $('pause').textContent = paused ? 'Go on' : 'Pause';
+    $('pause').setAttribute('aria-pressed', String(paused));
+  }
+  function setPaused(p) {
+    if (page.options.fast || page.ended) return;
+    paused = p;
+    showHolds();
+  }
+  function setRushing(r) {
+    if (page.options.fast || page.ended || rushing === r) return;
+    rushing = r;
+    showHolds();
+  }
+
+  function onKey(event) {
+    const down = event.type === 'keydown';
+    const code = event.code;
+    if (down && !event.repeat && code === 'Enter' && event.altKey) {
+      event.preventDefault();
+      swallowed.add(code);
+      page.picture.toggleFullscreen();
+      return;
+    }
+    if (swallowed.has(code)) {
+      event.preventDefault();
+      if (!down) swallowed.delete(code);
+      return;
+    }
+    if (code === 'Pause' || code === 'Tab') {
+      event.preventDefault();
+      if (down && !page.started) page.audio.start();
+      if (code === 'Pause' && down && !event.repeat) setPaused(!paused);
+      if (code === 'Tab') setRushing(down);
+      return;
+    }
+    if (down && !page.started) {
+      // The first key starts the sound (a key press lets a page play) and
+      // takes the invitation away; the game does not see it.
+      if (!event.ctrlKey && !event.metaKey && !SorukKeys.BROWSER_KEYS.has(code)) {
+        event.preventDefault();
+        swallowed.add(code);
+        page.audio.start();
+      }
+      return;
+    }
+    if (!(code in SorukKeys.KEYS)) return;  // an on-screen keyboard's keys come as text (see the name field)
+    // The page never scrolls or moves focus on a game key; the browser keeps
+    // its shortcuts with Ctrl and its few keys of its own.
+    if (!event.ctrlKey && !event.metaKey && !SorukKeys.BROWSER_KEYS.has(code)) event.preventDefault();
+    if (down) page.touch.fadeControls();
+    if (down && event.repeat) {
+      if (held.heldBy(code, 'key')) send(code, true);  // typematic repeats are makes again, as on the PC
+      return;
+    }
+    if (!down && !held.heldBy(code, 'key')) return;  // a release with no press on this page
+    held.hold(code, 'key', down);
+    if (down && code === 'Enter') page.touch.typedEnter();
+  }
+
+  // A key held while the page loses the keyboard would never come up.
+  function releaseAll() {
+    held.releaseFrom('key');
+    setRushing(false);
+  }
+
+  function takeKeys(pointer, room) {
+    const n = Math.min(room, typed.length);
+    for (let i = 0; i < n; ++i) HEAPU8[pointer + i] = typed[i];
+    typed = typed.slice(n);
+    return n;
+  }
+  function takeNext() {
+    const n = next;
+    next = false;
+    return n;
+  }
+
+  window.addEventListener('keydown', onKey, true);
+  window.addEventListener('keyup', onKey, true);
+  window.addEventListener('blur', releaseAll);
+
+  return {
+    tap, hold: held.hold, releaseFrom: held.releaseFrom, releaseAll, takeKeys, takeNext,
+    goOn: () => { next = true; },
+    showHolds, togglePause: () => setPaused(!paused),
+    end: () => { releaseAll(); paused = false; showHolds(); },
+    holds: () => (paused ? 1 : 0) | (rushing ? 2 : 0),
+  };
+}

@@ -1,0 +1,79 @@
+// The PC's keys as the page makes them from the browser's.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { load } from './load.mjs';
+
+const Keys = load('keys.js', 'SorukKeys');
+
+test('a key goes down and up as the PC sends it: E0h first for the extended keys, nothing for a key it has not', () => {
+  for (const [code, down, up] of [
+    ['KeyA', [0x1E], [0x9E]],
+    ['Space', [0x39], [0xB9]],
+    ['Enter', [0x1C], [0x9C]],
+    ['NumpadEnter', [0xE0, 0x1C], [0xE0, 0x9C]],
+    ['ArrowLeft', [0xE0, 0x4B], [0xE0, 0xCB]],
+    ['Escape', [0x01], [0x81]],
+    ['F12', [0x58], [0xD8]],
+    ['Pause', [], []],
+    ['toString', [], []],
+    ['', [], []],
+  ]) {
+    assert.deepEqual(Keys.scanCodes(code, true), down, code);
+    assert.deepEqual(Keys.scanCodes(code, false), up, code);
+  }
+});
+
+test('a key held by the keyboard, a finger and a pad goes down with the first and up with the last', () => {
+  const sent = [];
+  const held = Keys.holders((code, down) => sent.push(`${down ? 'down' : 'up'} ${code}`));
+  held.hold('Space', 'key', true);
+  held.hold('Space', 'finger1', true);
+  held.hold('Space', 'key', true);  // a second press by the same holder is no new press
+  held.hold('ArrowLeft', 'pad0', true);
+  held.hold('Space', 'key', false);
+  assert.deepEqual(sent, ['down Space', 'down ArrowLeft']);
+  assert.equal(held.heldBy('Space', 'finger1'), true);
+  assert.equal(held.heldBy('Space', 'key'), false);
+  held.hold('Space', 'pad0', false);  // a release by one that never pressed it
+  assert.deepEqual(sent, ['down Space', 'down ArrowLeft']);
+  held.releaseFrom('finger1');
+  held.releaseFrom('pad0');
+  assert.deepEqual(sent, ['down Space', 'down ArrowLeft', 'up Space', 'up ArrowLeft']);
+});
+
+test('what a system keyboard types into the name field becomes the keys that make the same name in the game', () => {
+  // [the field before, the field now, the keys tapped]
+  for (const [before, now, taps] of [
+    ['', 'Zoe 7', ['KeyZ', 'KeyO', 'KeyE', 'Space', 'Digit7']],
+    ['ZOE', 'ZO', ['Backspace']],
+    ['ABC', 'ABX', ['Backspace', 'KeyX']],
+    ['ABC', 'xABC', ['Backspace', 'Backspace', 'Backspace', 'KeyX', 'KeyA', 'KeyB', 'KeyC']],
+    ['AB', 'AB', []],
+    // What the game never takes is not typed, and never counted as typed.
+    ['', 'A-B!', ['KeyA', 'KeyB']],
+    ['A-B', 'AB', []],
+    ['A-B', 'A-', ['Backspace']],
+    ['', 'é', []],
+  ]) {
+    const was = Keys.nameText(before), is = Keys.nameText(now);
+    assert.deepEqual(Keys.nameTaps(was, is), taps, `${before} -> ${now}`);
+  }
+});
+
+test('a standard gamepad: buttons pressed as objects or numbers, the stick only past its dead zone', () => {
+  const pad = (buttons, axes) => [...Keys.padInputs({ buttons, axes })].sort((a, b) => a - b);
+  const off = { pressed: false, value: 0 }, on = { pressed: true, value: 1 };
+  for (const [buttons, axes, inputs] of [
+    [[on, off, off, on], [0, 0], [0, 3]],
+    [[1, 0.2, 0.9], [0, 0], [0, 2]],
+    [[], [-0.2, 0.2], []],
+    [[], [-0.9, 0], [100]],
+    [[], [0.9, -0.9], [101, 102]],
+    [[], [0, 0.3], [103]],
+    [[], [NaN, undefined], []],
+    [[null, on], [], [1]],
+  ]) assert.deepEqual(pad(buttons, axes), inputs, JSON.stringify([buttons, axes]));
+  // South shoots, Start is Enter, the D-pad and the stick move; the rest go on where the game waits.
+  assert.deepEqual([0, 9, 14, 100, 101, 3, 1].map(Keys.padKey),
+                   ['Space', 'Enter', 'ArrowLeft', 'ArrowLeft', 'ArrowRight', null, null]);
+});
