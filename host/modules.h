@@ -5,16 +5,23 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "host/device.h"
 #include "host/media/capture.h"
+#include "host/module_headers_hash.h"
 #include "host/options.h"
 
 namespace host {
 
 // Raised whenever anything a module sees changes: the device, the options it
-// gets, the media sinks and their settings.
-inline constexpr int kModuleInterface = 5;
+// gets, the media sinks and their settings. The build holds it to that: it
+// hashes the code of this header and of the host headers it includes
+// (cmake/module_interface.cmake) and stops here, with the hash to record,
+// until kModuleHeadersHash is the hash kModuleInterface was raised for.
+inline constexpr int kModuleInterface = 6;
+inline constexpr const char* kModuleHeadersHash = "3db797e0ea0c477a";
+static_assert(std::string_view(kModuleHeadersHash) == SORUK_MODULE_HEADERS_HASH, SORUK_MODULE_HEADERS_CHANGED);
 
 struct ModuleStamp {
     int interface;
