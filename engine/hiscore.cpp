@@ -102,23 +102,41 @@ void Announce(host::Announcement::Kind kind, unsigned Lvl, long score, const cha
 }
 
 // Reads the file from its start for the table of Lvl. Not found: pos is the
-// end of the last whole record, where a new table goes.
+// end of the last whole record, where a new table goes. The host is told the
+// bytes read, so that a recording can state the table this game met.
 bool FindTable(std::FILE* fyl, unsigned Lvl, ScoreBoard& board, long& pos) {
     unsigned char record[kRecordBytes];
+    host::Announcement read;
+    read.kind = host::Announcement::Kind::TableRead;
+    read.entry.level = Lvl;
+    bool found = false;
     std::fseek(fyl, 0, SEEK_SET);
-    for (;;) {
+    while (!found) {
         pos = std::ftell(fyl);
         // A partial record at the end is no table: the search ends there,
         // and a new table overwrites it on the last whole-record boundary.
-        if (std::fread(record, 1, kRecordBytes, fyl) != static_cast<std::size_t>(kRecordBytes)) return false;
+        const std::size_t got = std::fread(record, 1, kRecordBytes, fyl);
+        read.text.append(reinterpret_cast<const char*>(record), got);
+        if (got != static_cast<std::size_t>(kRecordBytes)) break;
         Decode(record, board);
-        if (board.Marker == Lvl) return true;
+        found = board.Marker == Lvl;
     }
+    pc::Announce(read);
+    return found;
+}
+
+// The file is about to be opened and read: a replay puts the table its
+// recorded game read there now.
+void AnnounceReading(unsigned Lvl) {
+    host::Announcement reading;
+    reading.kind = host::Announcement::Kind::TableReading;
+    reading.entry.level = Lvl;
+    pc::Announce(reading);
 }
 
 // Opens the score file for update, creating it if there is none. Null when
 // the table is skipped.
-std::FILE* OpenScoreFile(const char* name) {
+std::FILE* OpenScoreFile(const char* name, bool quiet = false) {
     std::FILE* fyl = pc::fopen(name, "r+b");
     if (fyl == nullptr && errno == ENOENT) {
         // Create the file only if there is none: an existing file that cannot
@@ -129,6 +147,9 @@ std::FILE* OpenScoreFile(const char* name) {
     if (fyl == nullptr) {
         if (errno == pc::kNotRegularFile)
             std::fprintf(stderr, "soruk: %s is not a regular file: the high-score table is skipped\n", name);
+        else if (!quiet)
+            std::fprintf(stderr, "soruk: %s cannot be written (%s): the high-score table is skipped\n", name,
+                         std::strerror(errno));
         return nullptr;
     }
     // Unbuffered: a write that fails leaves nothing behind to be retried later.
@@ -212,8 +233,13 @@ HighScore::~HighScore() = default;
 void HighScore::CheckHighScore(unsigned Lvl, long NewScore) {
     Level = Lvl;
     const char* name = ScrFlnm.c_str();
-    std::FILE* fyl = LockScoreFile(OpenScoreFile(name), name);
-    if (fyl == nullptr) return;
+    AnnounceReading(Lvl);
+    // A file that cannot be written is said once a run, not at every level.
+    std::FILE* fyl = LockScoreFile(OpenScoreFile(name, Skipped), name);
+    if (fyl == nullptr) {
+        Skipped = true;
+        return;
+    }
     long Pos = 0;
     if (!FindTable(fyl, Lvl, Scr, Pos)) NewRecord(Scr, Lvl);
     // Never locked across the name entry: another game may finish meanwhile.
@@ -229,6 +255,7 @@ void HighScore::CheckHighScore(unsigned Lvl, long NewScore) {
 
     // The entry goes into the table as it stands on disk now, which another
     // game may have written since it was read.
+    AnnounceReading(Lvl);
     fyl = LockScoreFile(fyl, name);
     if (fyl == nullptr) return;
     const bool found = FindTable(fyl, Lvl, Scr, Pos);

@@ -26,7 +26,8 @@ class HighScore {
 public:
     ScoreBoard Scr;
     std::string ScrFlnm;
-    unsigned Level = 0;  // the table being played for, for what the host is told
+    unsigned Level = 0;    // the table being played for, for what the host is told
+    bool Skipped = false;  // the table could not be opened, and the player was told
 
     HighScore();
     ~HighScore();

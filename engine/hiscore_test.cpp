@@ -280,11 +280,38 @@ TEST_F(HiScoreTest, TheNameEntryAndTheEntriesAreAnnounced) {
     host_->Type("BOB");
     host_->Stroke("enter");
     hs_.CheckHighScore(1, 895);
-    EXPECT_EQ(host_->events, (std::vector<std::string>{"name 1 895 (2)", "named 1 895 BOB (2)", "entry 1 895 BOB (2)",
-                                                       "dropped 1 810 HI9 (10)"}));
+    EXPECT_EQ(host_->events,
+              (std::vector<std::string>{"reading 1", "read 1 242 bytes", "name 1 895 (2)", "named 1 895 BOB (2)",
+                                        "reading 1", "read 1 242 bytes", "entry 1 895 BOB (2)",
+                                        "dropped 1 810 HI9 (10)"}));
     host_->events.clear();
     hs_.CheckHighScore(1, 5);
-    EXPECT_TRUE(host_->events.empty());
+    EXPECT_EQ(host_->events, (std::vector<std::string>{"reading 1", "read 1 242 bytes"}));
+}
+
+// Each read of the table is told with the bytes it took, as far as it read:
+// up to the level's table, or the whole file with a partial record at its end.
+TEST_F(HiScoreTest, EveryReadOfTheTableIsToldWithTheBytesItTook) {
+    const std::string file = Record(1, {{"ANN", 900}}) + Record(2, {{"BOB", 800}}) + "xyz";
+    const struct {
+        unsigned level;
+        std::size_t bytes;
+    } reads[] = {{1, 242}, {2, 484}, {3, file.size()}};
+    for (const auto& r : reads) {
+        SCOPED_TRACE(r.level);
+        WriteScoreFile(file);
+        host_->news.clear();
+        hs_.CheckHighScore(r.level, -1);  // below every entry: read, and no name asked
+        ASSERT_EQ(host_->news.size(), 2u);
+        EXPECT_EQ(host_->news[0].kind, host::Announcement::Kind::TableReading);
+        EXPECT_EQ(host_->news[1].kind, host::Announcement::Kind::TableRead);
+        EXPECT_EQ(host_->news[1].text, file.substr(0, r.bytes));
+    }
+    std::filesystem::remove(dir_ + "/SORUK.SCR");
+    host_->news.clear();
+    hs_.CheckHighScore(4, -1);
+    ASSERT_EQ(host_->news.size(), 2u) << "a new file is read too, empty";
+    EXPECT_EQ(host_->news[1].text, "");
 }
 
 TEST_F(HiScoreTest, FullTableRefusesLowerScoreAndWritesRecordBack) {

@@ -114,8 +114,8 @@ std::string ScoreDirectory() {
 
 // Interrupt, terminate and hang-up end the run as the end of its input would;
 // a second one ends it at once. A write to a closed pipe or a dead display
-// connection fails with EPIPE, which the writer reports, instead of killing
-// the program before it can keep what it has.
+// connection fails with EPIPE, and one past a size limit with EFBIG, which the
+// writer reports, instead of killing the program before it can keep what it has.
 void CatchEndingSignals() {
     struct sigaction ending {};
     ending.sa_handler = [](int signal) { Session::RequestEnd(signal); };
@@ -126,6 +126,9 @@ void CatchEndingSignals() {
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     ::sigaction(SIGPIPE, &ignore, nullptr);
+    // A file-size limit makes a write fail with EFBIG, which the writer says,
+    // instead of killing the game in the middle of the score file.
+    ::sigaction(SIGXFSZ, &ignore, nullptr);
 }
 #endif
 

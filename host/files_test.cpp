@@ -14,6 +14,7 @@
 #include <string>
 
 #include "host/atomic_file.h"
+#include "host/process.h"
 #include "tests/support/run.h"
 
 namespace {
@@ -204,6 +205,41 @@ TEST_F(AtomicWrite, PutInPlaceRenamesOverARegularFileOnlyAndRemovesTheTemporaryO
     EXPECT_FALSE(host::PutInPlace(dir_ + "/no-such-temp", path_, &why));
     EXPECT_EQ(why, "No such file or directory");
     EXPECT_EQ(ReadFile(path_), "new");
+}
+
+}  // namespace
+
+namespace {
+
+// A clip's keys wait in the temporary directory while its run reads them: a
+// game killed meanwhile leaves them, and the next game clears what is no
+// live game's own.
+TEST(OwnTemporary, WhatAGoneProcessMadeIsClearedAndNothingElse) {
+    const std::string tmp = soruk_test::TempDir();
+    const char* before = std::getenv("TMPDIR");
+    const std::string saved = before != nullptr ? before : "";
+    ::setenv("TMPDIR", tmp.c_str(), 1);
+    std::string why;
+    const std::string mine = host::MakeOwnTemporary("soruk-test", why);
+    ASSERT_FALSE(mine.empty()) << why;
+    EXPECT_EQ(std::filesystem::path(mine).parent_path(), std::filesystem::path(tmp));
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    const std::string dead = tmp + "/soruk-test-" + std::to_string(gone) + "-abcdef";
+    const std::vector<std::string> kept = {tmp + "/soruk-test-" + std::to_string(gone) + "-abc",
+                                           tmp + "/soruk-test-x-abcdef", tmp + "/soruk-other-" +
+                                           std::to_string(gone) + "-abcdef", tmp + "/notes.txt"};
+    for (const std::string& f : kept) std::ofstream(f) << "keep";
+    std::ofstream(dead) << "keys";
+    host::RemoveDeadTemporaries("soruk-test");
+    EXPECT_FALSE(std::filesystem::exists(dead));
+    EXPECT_TRUE(std::filesystem::exists(mine)) << "a live game's own";
+    for (const std::string& f : kept) EXPECT_TRUE(std::filesystem::exists(f)) << f;
+    if (before != nullptr)
+        ::setenv("TMPDIR", saved.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
 }
 
 }  // namespace

@@ -62,15 +62,17 @@ struct TableEntry {
 // it from the screen, the files or the key waits. Never part of the trace.
 struct Announcement {
     enum class Kind {
-        LevelPassed,  // entry.level, entry.score, mark: the score reached the pass mark; the table follows
-        LevelFailed,  // entry.level, entry.score, mark: it did not; the same level comes again
-        NameEntry,    // entry.level, entry.score, rank: the table waits for the player's name
-        NameEntered,  // entry (the name as typed), rank: the name entry is over; the table is written next
-        Entry,        // entry, rank: the entry is in the table on disk
-        Dropped,      // entry: the entry that fell off the table to make room for it
-        SoundOn,      // the S key turned the game's sound on
-        SoundOff,     // or off
-        Error,        // text: the game ends on an error of its own (it printed "Error: TEXT")
+        LevelPassed,   // entry.level, entry.score, mark: the score reached the pass mark; the table follows
+        LevelFailed,   // entry.level, entry.score, mark: it did not; the same level comes again
+        NameEntry,     // entry.level, entry.score, rank: the table waits for the player's name
+        NameEntered,   // entry (the name as typed), rank: the name entry is over; the table is written next
+        Entry,         // entry, rank: the entry is in the table on disk
+        Dropped,       // entry: the entry that fell off the table to make room for it
+        TableReading,  // entry.level: the score file is about to be opened and read
+        TableRead,     // entry.level, text: the bytes of the score file the game read, under its lock
+        SoundOn,       // the S key turned the game's sound on
+        SoundOff,      // or off
+        Error,         // text: the game ends on an error of its own (it printed "Error: TEXT")
     };
     Kind kind = Kind::Error;
     TableEntry entry;

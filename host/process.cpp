@@ -5,8 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 namespace host {
 
@@ -50,6 +53,33 @@ bool ReapChild(int pid, bool wait, int& status) {
     if (done == 0) return false;
     status = done < 0 ? -1 : WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
     return true;
+}
+
+std::string MakeOwnTemporary(const std::string& stem, std::string& why) {
+    std::error_code ec;
+    std::string path =
+        (std::filesystem::temp_directory_path(ec) / (stem + "-" + std::to_string(::getpid()) + "-XXXXXX")).string();
+    const int fd = ::mkstemp(path.data());
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return {};
+    }
+    ::close(fd);
+    return path;
+}
+
+void RemoveDeadTemporaries(const std::string& stem) {
+    std::error_code ec;
+    const std::string start = stem + "-";
+    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::temp_directory_path(ec), ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind(start, 0) != 0 || !e.is_regular_file(ec)) continue;
+        char* end = nullptr;
+        const long pid = std::strtol(name.c_str() + start.size(), &end, 10);
+        // Only STEM-PID-XXXXXX of a process that is gone.
+        if (pid <= 0 || *end != '-' || std::strlen(end) != 7) continue;
+        if (::kill(static_cast<pid_t>(pid), 0) == -1 && errno == ESRCH) std::filesystem::remove(e.path(), ec);
+    }
 }
 
 }  // namespace host

@@ -15,4 +15,12 @@ int SpawnSelf(const std::vector<std::string>& args, std::string& why);
 // Whether the child has ended (waiting for it if wait), and its exit status.
 bool ReapChild(int pid, bool wait, int& status);
 
+// A file of this process's own in the temporary directory, made new:
+// STEM-PID-XXXXXX. Empty, with why, if none can be made.
+std::string MakeOwnTemporary(const std::string& stem, std::string& why);
+
+// Removes what MakeOwnTemporary made for processes that are gone (a game
+// killed while its clip was being made).
+void RemoveDeadTemporaries(const std::string& stem);
+
 }  // namespace host

@@ -48,6 +48,20 @@ SavedFile Failed(SavedFile::Kind kind, const std::string& path, const std::strin
     return {kind, path, false, why};
 }
 
+// A shot may go where nothing is, or over a PNG picture; never over a file
+// of another kind (what is not a regular file the picture's writer refuses).
+bool MayHoldPicture(const std::string& file, std::string& why) {
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::symlink_status(PathOf(file), ec))) return true;
+    static const unsigned char kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    unsigned char head[8] = {};
+    std::FILE* f = OpenFile(file, "rb");
+    const bool png = f != nullptr && std::fread(head, 1, 8, f) == 8 && std::memcmp(head, kPng, 8) == 0;
+    if (f != nullptr) std::fclose(f);
+    if (!png) why = "it is there and is not a picture";
+    return png;
+}
+
 // Whether two names are one file: the same path once made absolute and plain,
 // or one file already there under both.
 bool SameFile(const std::string& a, const std::string& b) {
@@ -89,7 +103,15 @@ std::unique_ptr<Session> Session::Make(const SessionOptions& options, const Pres
         // A recording states the score file its game started with: the
         // replay gets that one, in a directory of its own, so that the
         // player's table neither changes its course nor is changed by it.
-        if (const auto scores = script.StartingScores()) {
+        // One that does not say (cut, or from the first version) gets an
+        // empty table of its own.
+        std::optional<std::string> scores = script.StartingScores();
+        if (!scores && script.IsRecording()) {
+            std::fprintf(stderr, "soruk: %s states no score file: it plays on an empty table of its own\n",
+                         script.name.c_str());
+            scores.emplace();
+        }
+        if (scores) {
             std::error_code ec;
             std::string dir = (fs::temp_directory_path(ec) / "soruk-replay-XXXXXX").string();
             if (::mkdtemp(dir.data()) == nullptr) {
@@ -109,12 +131,16 @@ std::unique_ptr<Session> Session::Make(const SessionOptions& options, const Pres
                 }
             }
         }
+        session->recordedScript_ = script.IsRecording();
         session->player_.emplace(std::move(script));
     }
     if (session->privateDir_.empty()) session->filesDir_ = options.filesDir;
     {
-        // The score file as the game will find it, stated in any recording.
-        session->recorder_.StartingScores(ReadScoreFile(session->filesDir_));
+        // The score file as the game will find it, stated in any recording
+        // and counted in its checks.
+        const std::string scores = ReadScoreFile(session->filesDir_);
+        session->recorder_.StartingScores(scores);
+        session->hash_.Add(scores);
     }
     // Found out now rather than after a whole game has been played.
     if (std::string why; !options.record.empty() && !CanWriteAtomically(options.record, why)) {
@@ -170,6 +196,15 @@ bool Session::Tracing() const {
 }
 
 void Session::Event(const Announcement& news) {
+    if (news.kind == Announcement::Kind::TableReading) return TableReading();
+    if (news.kind == Announcement::Kind::TableRead) {
+        // What the game read is part of the game: a recording states it, and
+        // its checks count it, so that another table cannot pass for it.
+        hash_.Add(news.text);
+        if (Recording()) recorder_.Table(recorded_, news.text);
+        if (player_) player_->TableRead(news.text);
+        return;
+    }
     if (news.kind == Announcement::Kind::Error) gameError_ = "Error: " + news.text;
     if (device_) device_->Announced(news);
     if (news.kind == Announcement::Kind::Entry) {
@@ -326,6 +361,23 @@ void Session::Record(const Moment& moment, const Screen& screen, const std::vect
         recorder_.Check(recorded_, hash_.Value(), StateHash::OfScreen(screen));
 }
 
+// A replay's game reads the table its recorded game read, which another game
+// may have written meanwhile: its own file holds those bytes when it reads.
+void Session::TableReading() {
+    if (!player_) return;
+    const std::optional<std::string> table = player_->TableReading();
+    if (!table || privateDir_.empty()) return;
+    const std::string path = (PathOf(privateDir_) / kScoreFile).string();
+    // In place: the game may hold the file open, unlocked, across the name entry.
+    std::FILE* file = OpenFile(path, "r+b");
+    if (file == nullptr) file = OpenFile(path, "w+b");
+    const bool written = file != nullptr && std::fwrite(table->data(), 1, table->size(), file) == table->size() &&
+                         std::fflush(file) == 0 && TruncateFile(file, static_cast<long>(table->size())) == 0;
+    if (file != nullptr) std::fclose(file);
+    if (!written)
+        std::fprintf(stderr, "soruk: the replay's own score file cannot be written: %s\n", std::strerror(errno));
+}
+
 void Session::KeepReplay(const TableEntry& entry) {
     if (!options_.replays || !Recording()) return;
     std::string why, tried;
@@ -337,8 +389,10 @@ void Session::KeepReplay(const TableEntry& entry) {
         },
         why);
     if (path.empty()) {
-        std::fprintf(stderr, "soruk: the replay of this entry is not kept: %s%s%s\n", tried.c_str(),
-                     tried.empty() ? "" : ": ", why.c_str());
+        // The entry stands; only its replay is missing.
+        std::fprintf(stderr, "soruk: the replay of %s's %ld could not be kept: %s%s%s\n", entry.name.c_str(),
+                     entry.score, tried.c_str(), tried.empty() ? "" : ": ", why.c_str());
+        device_->Saved(Failed(SavedFile::Kind::Replay, tried, why));
         return;
     }
     device_->Saved(Made(SavedFile::Kind::Replay, path));
@@ -358,10 +412,20 @@ bool Session::SaveRecording() {
     return false;
 }
 
+// A recording is data, whoever made it: its shot lines name no files. A
+// script written by hand may take pictures, but only as new files or over
+// pictures, never over a file of another kind.
 void Session::ScriptShots(const Screen& screen) {
     for (const std::string& file : shots_) {
+        if (recordedScript_) {
+            if (!shotsRefused_)
+                std::fprintf(stderr, "soruk: %s is a recording: its shot lines write no pictures\n",
+                             player_->Name().c_str());
+            shotsRefused_ = true;
+            continue;
+        }
         std::string why;
-        if (!device_->Picture(file, screen, why))
+        if (!MayHoldPicture(file, why) || !device_->Picture(file, screen, why))
             std::fprintf(stderr, "soruk: cannot write the picture %s: %s\n", file.c_str(), why.c_str());
     }
 }
@@ -411,13 +475,20 @@ void Session::ToggleVideo() {
 // captures their end, at a low priority, while this game plays on.
 void Session::SaveClip() {
     constexpr std::uint64_t kClipRetraces = 30 * 70;
-    const std::string video = ClaimNumberedFile("soruk-clip", "mp4");
+    // One clip at a time: each is a whole encoder, and the game plays on meanwhile.
+    if (!clips_.empty()) {
+        std::fprintf(stderr, "soruk: a clip is still being made (%s): F9 again once it is saved\n",
+                     clips_.front().video.c_str());
+        device_->Saved(Failed(SavedFile::Kind::ClipStarted, {}, "one is still being made"));
+        return;
+    }
+    RemoveDeadTemporaries("soruk-clip");
     std::error_code ec;
-    std::string keys = (fs::temp_directory_path(ec) / "soruk-clip-XXXXXX").string();
-    const int fd = video.empty() ? -1 : ::mkstemp(keys.data());
-    std::string why = video.empty() ? "no free name" : std::strerror(errno);
-    if (fd >= 0) ::close(fd);
-    const bool saved = fd >= 0 && recorder_.Save(keys, recorded_, &why);
+    std::string why = "no free name";
+    const std::string video = ClaimNumberedFile("soruk-clip", "mp4");
+    const std::string keys = video.empty() ? std::string() : MakeOwnTemporary("soruk-clip", why);
+    const bool madeKeys = !keys.empty();
+    const bool saved = madeKeys && recorder_.Save(keys, recorded_, &why);
     const std::uint64_t from = period_ > kClipRetraces ? period_ - kClipRetraces : 0;
     std::vector<std::string> args = {"soruk",
                                      "--headless",
@@ -440,7 +511,7 @@ void Session::SaveClip() {
     if (pid < 0) {
         std::fprintf(stderr, "soruk: cannot save a clip: %s\n", why.c_str());
         if (!video.empty()) fs::remove(video, ec);
-        if (fd >= 0) fs::remove(keys, ec);
+        if (madeKeys) fs::remove(keys, ec);
         device_->Saved(Failed(SavedFile::Kind::ClipStarted, video, why));
         return;
     }

@@ -74,6 +74,7 @@ private:
                 std::size_t from);
     bool SaveRecording();
     void KeepReplay(const TableEntry& entry);
+    void TableReading();
     void DropReplay(const TableEntry& entry);
     void ScriptShots(const Screen& screen);
     void Screenshot(const Screen& screen);
@@ -89,6 +90,8 @@ private:
     std::optional<Pacer> pacer_;
 
     std::optional<ScriptPlayer> player_;
+    bool recordedScript_ = false;  // the script is a recording: data, naming no files
+    bool shotsRefused_ = false;    // and its shot lines were said to write nothing
     std::vector<std::string> shots_;
     std::FILE* trace_ = nullptr;
     bool traceLost_ = false;  // a write of the trace failed: the run ends

@@ -248,7 +248,9 @@ TEST_F(SessionTest, ALiveRunIsPacedOnTheDevicesClock) {
 TEST_F(SessionTest, TheRecordingCountsFromTheFirstPollAndChecksEverySecond) {
     options_.record = dir_ + "/rec.script";
     ASSERT_TRUE(Start(true));
+    // The checks count the table the game started with (none here) before its trace.
     host::StateHash hash;
+    hash.Add("");
     for (std::uint64_t k = 5; k <= 5 + 150; ++k) {
         if (k == 8) device_->keys = {0x39};
         if (k == 150) device_->saveRecording = true;
@@ -263,9 +265,10 @@ TEST_F(SessionTest, TheRecordingCountsFromTheFirstPollAndChecksEverySecond) {
     EXPECT_EQ(session_->Shutdown(host::kExitNormal), host::kExitNormal);
     const std::string screen = " " + host::StateHash::Format(host::StateHash::OfScreen(Screen()));
     host::StateHash at140;
+    at140.Add("");
     for (std::uint64_t k = 5; k < 145; ++k) at140.Add(Line(k));
     EXPECT_EQ(soruk_test::ReadFile(options_.record),
-              "# keys played, an input script for soruk --input or --verify\n"
+              "# keys played, an input script for soruk --input or --verify\nversion 2\n"
               "scores none\nwait 3\ndown space\nwait 67\ncheck 70 " +
                   host::StateHash::Format(hash.Value()) + screen + "\nwait 70\ncheck 140 " +
                   host::StateHash::Format(at140.Value()) + screen + "\nwait 10\nend 150 2\n");

@@ -29,6 +29,23 @@ std::vector<host::Listed> ReadTables(const std::string& bytes) {
 
 constexpr host::ScoreFormat kScoreFormat{&ReadTables, &ScoreFileFault};
 
+// A name from a score file may hold any byte: printed as it is, a control
+// character would reach the terminal and a tab would break the columns.
+std::string Printable(const std::string& name) {
+    std::string out;
+    for (const char c : name) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x20 && b < 0x7F && b != '\\') {
+            out += c;
+        } else {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", b);
+            out += escaped;
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -41,8 +58,8 @@ int main(int argc, char** argv) {
     launch->scores = kScoreFormat;
     if (launch->verb == host::Launch::Verb::ListScores) {
         for (const host::Listed& e : host::ListTables(launch->filesDir, kScoreFormat))
-            std::printf("%u\t%d\t%s\t%ld\t%s\n", e.entry.level, e.rank, e.entry.name.c_str(), e.entry.score,
-                        e.replay.empty() ? "-" : e.replay.c_str());
+            std::printf("%u\t%d\t%s\t%ld\t%s\n", e.entry.level, e.rank, Printable(e.entry.name).c_str(),
+                        e.entry.score, e.replay.empty() ? "-" : e.replay.c_str());
         return 0;
     }
     if (launch->verb == host::Launch::Verb::Watch) {

@@ -373,8 +373,12 @@ TEST_F(EndLevelTest, PassMarksDecideTheTableAndTheNextLevel) {
                 const std::string level = std::to_string(lvl), score = std::to_string(marks[lvl - 1]);
                 EXPECT_EQ(host_->events,
                           (std::vector<std::string>{"passed " + level + " " + score + "/" + score,
+                                                    "reading " + level,
+                                                    "read " + level + " 0 bytes",
                                                     "name " + level + " " + score + " (1)",
                                                     "named " + level + " " + score + " P" + level + " (1)",
+                                                    "reading " + level,
+                                                    "read " + level + " 0 bytes",
                                                     "entry " + level + " " + score + " P" + level + " (1)"}));
             } else {
                 EXPECT_EQ(lvl, Level);

@@ -390,12 +390,13 @@ std::vector<Case> Cases() {
                  {headless},
                  0,
                  {"soruk: cannot write the picture fifo.png: it is not a regular file\n",
-                  "soruk: cannot write the picture link.png: it is a symbolic link\n"},
+                  "soruk: cannot write the picture link.png: it is a symbolic link\n",
+                  "soruk: cannot write the picture old.png: it is there and is not a picture\n"},
                  [](const std::string& d, const Outcome&) {
                      EXPECT_TRUE(IsFifo(d + "/fifo.png"));
                      EXPECT_TRUE(fs::is_symlink(d + "/link.png"));
                      EXPECT_EQ("keep", ReadFile(d + "/target"));
-                     EXPECT_EQ("\x89PNG", ReadFile(d + "/old.png").substr(0, 4));
+                     EXPECT_EQ("old", ReadFile(d + "/old.png")) << "a file of another kind is no picture's place";
                      EXPECT_EQ("\x89PNG", ReadFile(d + "/new.png").substr(0, 4));
                  }});
     c.push_back({"shot onto a device node",

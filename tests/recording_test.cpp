@@ -93,7 +93,9 @@ TEST(Recording, ChecksCoverTheIntroAsThePlayerSawIt) {
     const std::vector<std::string> lines = Lines(text);
     ASSERT_LE(line, lines.size());
     EXPECT_EQ(lines[line - 1].rfind("check ", 0), 0u) << lines[line - 1];
-    EXPECT_NE(lines[line - 1].find(" " + host::StateHash::Format(host::StateHash().Value()) + " "), std::string::npos)
+    host::StateHash startingTable;  // what the checks count before the trace: the table the game starts with, none
+    startingTable.Add("");
+    EXPECT_NE(lines[line - 1].find(" " + host::StateHash::Format(startingTable.Value()) + " "), std::string::npos)
         << lines[line - 1];
 }
 

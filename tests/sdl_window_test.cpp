@@ -84,7 +84,9 @@ if [ -n "$w" ]; then
   xdotool key F10
   sleep 1
   xdotool key F10
-  # The last half minute, saved after the fact (here: the game so far).
+  # The last half minute, saved after the fact (here: the game so far); a
+  # second F9 while it is made is said, not started.
+  xdotool key F9
   xdotool key F9
 fi
 wait $game
@@ -148,6 +150,8 @@ TEST(SdlWindow, GamePlaysInARealWindow) {
     // made after the fact from the keys; the same frames as a capture of the
     // recording made headless to that retrace.
     EXPECT_NE(err.find("saved soruk-clip-0001.mp4"), std::string::npos) << err;
+    EXPECT_NE(err.find("a clip is still being made (soruk-clip-0001.mp4)"), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists(dir + "/soruk-clip-0002.mp4"));
     const auto frames = [&](const std::string& video) {
         const std::string out = dir + "/frames.txt";
         std::system(

@@ -296,10 +296,17 @@ TEST(WholeGame, ReadOnlyScoreFileLeavesTheGameRunning) {
         if (!guard.ok()) GTEST_SKIP() << "cannot make a file read-only here";
         RunOptions o;
         o.workdir = dir;
-        const RunResult r = RunGame(PassWithoutTable(), o);
+        // Two levels passed, neither with a table.
+        const RunResult r =
+            RunGame(AnyKey() + AnyKey() + PassWithEquals() + AnyKey() + PassWithEquals() + AnyKey() + QuitLevel(), o);
         EXPECT_EQ(0, r.status) << r.err;
-        EXPECT_EQ((std::vector<long>{1, 2}), LevelsStarted(r));
+        EXPECT_EQ((std::vector<long>{1, 2, 3}), LevelsStarted(r));
         EXPECT_EQ(bytes, ReadFile(dir + "/SORUK.SCR"));
+        // The player hears why no table came, once.
+        const std::string said = "soruk: SORUK.SCR cannot be written (";
+        const std::size_t at = r.err.find(said);
+        EXPECT_NE(at, std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find(said, at + 1), std::string::npos) << r.err;
     }
     fs::remove_all(dir);
 }

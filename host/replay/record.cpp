@@ -34,15 +34,30 @@ void ScriptRecorder::WaitFor(std::uint64_t retrace) {
     }
 }
 
-void ScriptRecorder::StartingScores(const std::string& bytes) {
+namespace {
+
+// WORD HEX, or WORD none for no bytes: a score file as a script line.
+std::string BytesLine(const char* word, const std::string& bytes) {
     static const char kHex[] = "0123456789abcdef";
-    scores_ = "scores ";
-    if (bytes.empty()) scores_ += "none";
+    std::string line = std::string(word) + " ";
+    if (bytes.empty()) line += "none";
+    line.reserve(line.size() + 2 * bytes.size() + 1);
     for (const unsigned char c : bytes) {
-        scores_ += kHex[c >> 4];
-        scores_ += kHex[c & 15];
+        line += kHex[c >> 4];
+        line += kHex[c & 15];
     }
-    scores_ += '\n';
+    return line + '\n';
+}
+
+}  // namespace
+
+void ScriptRecorder::StartingScores(const std::string& bytes) {
+    scores_ = BytesLine("scores", bytes);
+}
+
+void ScriptRecorder::Table(std::uint64_t retrace, const std::string& bytes) {
+    WaitFor(retrace);
+    text_ += BytesLine("table", bytes);
 }
 
 void ScriptRecorder::Entry(std::uint64_t retrace, const TableEntry& entry) {
@@ -67,7 +82,8 @@ bool ScriptRecorder::Save(const std::string& path, std::uint64_t end, std::strin
     return WriteAtomically(
         path,
         [&](std::FILE* file) {
-            const std::string head = "# keys played, an input script for soruk --input or --verify\n";
+            // Version 2: every table the game read is stated, and counted in the checks.
+            const std::string head = "# keys played, an input script for soruk --input or --verify\nversion 2\n";
             return std::fwrite(head.data(), 1, head.size(), file) == head.size() &&
                    std::fwrite(scores_.data(), 1, scores_.size(), file) == scores_.size() &&
                    std::fwrite(text_.data(), 1, text_.size(), file) == text_.size() &&

@@ -6,6 +6,7 @@
 #include <map>
 #include <tuple>
 
+#include "host/atomic_file.h"
 #include "host/platform.h"
 
 namespace fs = std::filesystem;
@@ -112,7 +113,8 @@ std::optional<Parsed> Parse(const std::string& file) {
 
 // Every replay in the folder, grouped by entry, oldest first in each.
 std::map<std::tuple<unsigned, long, std::string>, std::vector<std::string>> Shelf(const std::string& filesDir) {
-    std::map<std::tuple<unsigned, long, std::string>, std::vector<std::pair<std::pair<std::string, unsigned>, fs::path>>>
+    std::map<std::tuple<unsigned, long, std::string>,
+             std::vector<std::pair<std::pair<std::string, unsigned>, fs::path>>>
         found;
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(PathOf(ReplaysDirectory(filesDir)), ec)) {
@@ -131,6 +133,20 @@ std::map<std::tuple<unsigned, long, std::string>, std::vector<std::string>> Shel
 }
 
 }  // namespace
+
+void RemoveDeadWrites(const std::string& filesDir) {
+    std::error_code ec;
+    std::vector<std::string> written;
+    for (const auto& e : fs::directory_iterator(PathOf(ReplaysDirectory(filesDir)), ec)) {
+        const std::string name = e.path().filename().string();
+        const std::size_t tmp = name.rfind(".tmp");
+        if (tmp != std::string::npos && ReplayEntryOf(name.substr(0, tmp)))
+            written.push_back((e.path().parent_path() / name.substr(0, tmp)).string());
+    }
+    std::sort(written.begin(), written.end());
+    written.erase(std::unique(written.begin(), written.end()), written.end());
+    for (const std::string& path : written) RemoveStaleTemporaries(path);
+}
 
 std::string ReplaysDirectory(const std::string& filesDir) {
     return filesDir.empty() ? std::string("replays") : (PathOf(filesDir) / "replays").string();
@@ -158,6 +174,7 @@ std::string KeepReplay(const std::string& filesDir, const TableEntry& entry,
     const fs::path dir = PathOf(ReplaysDirectory(filesDir));
     std::error_code ec;
     fs::create_directories(dir, ec);
+    RemoveDeadWrites(filesDir);
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);

@@ -36,6 +36,10 @@ std::vector<std::string> ReplaysOf(const std::string& filesDir, const TableEntry
 std::string KeepReplay(const std::string& filesDir, const TableEntry& entry,
                        const std::function<bool(const std::string& path, std::string& why)>& save, std::string& why);
 
+// Removes what a replay's writer that died left half-written (NAME.tmpPID of
+// a process that is gone); a live writer's are kept.
+void RemoveDeadWrites(const std::string& filesDir);
+
 // An entry fell off its table: its oldest replay goes (the one the table held
 // longest). The path removed, or empty if it had none.
 std::string DropReplay(const std::string& filesDir, const TableEntry& entry);
@@ -58,9 +62,9 @@ struct ScoreFormat {
 };
 
 // The score file in the files directory, as the game will find it; empty if
-// there is none, or none the game could have written (longer than
-// kLargestScoreFile: a recording does not carry it).
-inline constexpr std::uintmax_t kLargestScoreFile = 3000;
+// there is none. The game reads a file of any length; one longer than
+// kLargestScoreFile is a recording's business only where the game reads it.
+inline constexpr std::uintmax_t kLargestScoreFile = 16u << 20;
 std::string ReadScoreFile(const std::string& filesDir);
 
 // Every entry of every table in the files directory with its replay. Equal

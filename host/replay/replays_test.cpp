@@ -104,11 +104,11 @@ TEST(Replays, FilesThatAreNotReplaysAreLeftAlone) {
     const std::string shelf = host::ReplaysDirectory(dir);
     fs::create_directories(host::PathOf(shelf));
     const TableEntry bob{1, 3500, "BOB"};
-    for (const char* name : {"L1-3500-BOB-20261225-013012.txt.tmp123", "L1-3500-BOB-20261225-01301.txt",
-                             "L1-3500-BOB-20261225-013012-1.txt", "L1-3500-BOB-20261225-013012-02.txt",
-                             "L01-3500-BOB-20261225-013012.txt", "L1-3500-%42OB-20261225-013012.txt",
-                             "L1-3500-BOB-20261225-013012.TXT", "L1-3500-BOB-20261225-013012-x.txt",
-                             "L1-3500-B%4-20261225-013012.txt", "l1-3500-BOB-20261225-013012.txt"}) {
+    for (const char* name :
+         {"L1-3500-BOB-20261225-013012.txt.tmp123", "L1-3500-BOB-20261225-01301.txt",
+          "L1-3500-BOB-20261225-013012-1.txt", "L1-3500-BOB-20261225-013012-02.txt", "L01-3500-BOB-20261225-013012.txt",
+          "L1-3500-%42OB-20261225-013012.txt", "L1-3500-BOB-20261225-013012.TXT", "L1-3500-BOB-20261225-013012-x.txt",
+          "L1-3500-B%4-20261225-013012.txt", "l1-3500-BOB-20261225-013012.txt"}) {
         SCOPED_TRACE(name);
         std::ofstream(fs::path(shelf) / name) << "mine";
         EXPECT_FALSE(host::ReplayEntryOf(name).has_value());

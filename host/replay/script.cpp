@@ -109,23 +109,30 @@ bool ParseLine(std::string_view line, Command& cmd, std::string& why) {
         cmd.hasScreen = fields.size() == 3;
         return true;
     }
-    if (word == "scores") {
-        // scores HEX | scores none: the score file the recorded game started with.
-        if (rest == "none") {
-            cmd.kind = Command::Scores;
-            return true;
-        }
+    if (word == "scores" || word == "table") {
+        // scores HEX | scores none: the score file the recorded game started
+        // with; table HEX | table none: the bytes of it the game read there.
+        cmd.kind = word == "scores" ? Command::Scores : Command::Table;
+        if (rest == "none") return true;
         if (rest.empty() || rest.size() % 2 != 0 ||
             rest.find_first_not_of("0123456789abcdef") != std::string_view::npos) {
-            why = "scores needs none or the file's bytes in lower-case hex";
+            why = std::string(word) + " needs none or the file's bytes in lower-case hex";
             return false;
         }
-        cmd.kind = Command::Scores;
         for (std::size_t i = 0; i < rest.size(); i += 2) {
             std::uint64_t byte = 0;
             Whole(rest.substr(i, 2), byte, 16);
             cmd.text += static_cast<char>(byte);
         }
+        return true;
+    }
+    if (word == "version") {
+        // version N: the recording's format, if later than the first.
+        if (!Whole(rest, cmd.count, 10) || cmd.count != 2) {
+            why = "version must be 2 (this game reads recordings of versions 1 and 2)";
+            return false;
+        }
+        cmd.kind = Command::Version;
         return true;
     }
     if (word == "entry") {
@@ -273,12 +280,40 @@ Script::Shape Script::Describe() const {
     return shape;
 }
 
+bool Script::IsRecording() const {
+    bool recorded = false;
+    ForEachCommand(text, [&](const Command& cmd) {
+        recorded = cmd.kind == Command::Check || cmd.kind == Command::End || cmd.kind == Command::Scores ||
+                   cmd.kind == Command::Table || cmd.kind == Command::Version;
+        return !recorded;
+    });
+    return recorded;
+}
+
+unsigned Script::Version() const {
+    unsigned version = 1;
+    ForEachCommand(text, [&](const Command& cmd) {
+        if (cmd.kind == Command::Version) version = static_cast<unsigned>(cmd.count);
+        return version == 1;
+    });
+    return version;
+}
+
 std::string Script::Unverifiable() const {
     const Shape shape = Describe();
+    bool tables = false;
+    ForEachCommand(text, [&](const Command& cmd) {
+        tables = cmd.kind == Command::Table;
+        return !tables;
+    });
+    // Only a recording of version 2 states the tables; the version line is
+    // what makes its checks count them.
+    if (tables && Version() < 2) return name + ": the recording states the tables it read but not its version";
     if (!shape.ended) {
-        // Recordings of the trace's hash alone were written before the end line.
-        if (shape.checks > 0 && shape.screenChecks == 0) return {};
         if (shape.checks == 0) return name + " has no checks to verify (scripts written by --record have them)";
+        // Recordings of the trace's hash alone were written before the end
+        // line; one of version 2 never was.
+        if (shape.screenChecks == 0 && Version() < 2) return {};
         return name + ": the recording is cut short: it has no end line";
     }
     if (shape.end.count != shape.waits || shape.end.checks != shape.checks)
@@ -324,7 +359,9 @@ bool LoadScript(const std::string& path, Script& script, std::string& error, con
         for (std::size_t i = from; i <= text.size(); ++i) {
             const bool end = i == text.size();
             if (!end && text[i] != '\n') continue;
-            if (i - lineStart > kScriptLineBytes) {
+            const std::string_view start = std::string_view(text).substr(lineStart, 7);
+            const bool data = start.rfind("scores ", 0) == 0 || start.rfind("table ", 0) == 0;
+            if (i - lineStart > kScriptLineBytes && !data) {
                 error = shown + ":" + std::to_string(lines) + ": the line is longer than " +
                         std::to_string(kScriptLineBytes) + " bytes";
                 ::close(fd);
@@ -342,8 +379,29 @@ bool LoadScript(const std::string& path, Script& script, std::string& error, con
     return true;
 }
 
-ScriptPlayer::ScriptPlayer(Script script) : script_(std::move(script)), checks_(script_.Checks()) {
+ScriptPlayer::ScriptPlayer(Script script)
+    : script_(std::move(script)), checks_(script_.Checks()), tables_(script_.Version() >= 2) {
+    // A recording that states its tables counts the one it started with too.
+    if (tables_) hash_.Add(script_.StartingScores().value_or(std::string()));
     Next();
+}
+
+std::optional<std::string> ScriptPlayer::TableReading() {
+    handed_.reset();
+    if (tableLines_.empty()) return std::nullopt;
+    handed_ = std::move(tableLines_.front());
+    tableLines_.pop_front();
+    return handed_;
+}
+
+void ScriptPlayer::TableRead(const std::string& bytes) {
+    if (!tables_) return;
+    hash_.Add(bytes);
+    // The game met the table the recorded game read, or the replay is not that game.
+    if (difference_.empty() && !Finished() && (!handed_ || *handed_ != bytes))
+        difference_ = script_.name + ": the game read a score file the recording does not state (line " +
+                      std::to_string(line_) + ")";
+    handed_.reset();
 }
 
 std::string ScriptPlayer::Unreached() const {
@@ -407,6 +465,8 @@ void ScriptPlayer::MeetEntries() {
 
 void ScriptPlayer::Settle() {
     MeetEntries();
+    if (difference_.empty() && !tableLines_.empty())
+        difference_ = script_.name + ": the game did not read the score file where the recording did";
     if (difference_.empty() && !expected_.empty()) Differs(expected_.front().first);
 }
 
@@ -480,6 +540,13 @@ void ScriptPlayer::Step(const Moment& moment, std::vector<std::uint8_t>& scanCod
                 break;
             case Command::UntilNormal:
                 if (moment.gameKeyboard) return;
+                break;
+            case Command::Version:
+                break;
+            case Command::Table:
+                // Said after the keys before it: the game reads the file
+                // between this poll and the next.
+                tableLines_.push_back(cmd.text);
                 break;
             case Command::Scores:  // taken before the game starts
                 break;

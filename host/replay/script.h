@@ -14,14 +14,30 @@
 namespace host {
 
 struct Command {
-    enum Kind { Wait, Down, Up, Tap, Type, UntilGetch, UntilPlay, UntilNormal, Shot, Check, End, Entry, Scores } kind;
-    std::uint64_t count = 0;   // wait; check, end: the retrace, counted as waits count
+    enum Kind {
+        Wait,
+        Down,
+        Up,
+        Tap,
+        Type,
+        UntilGetch,
+        UntilPlay,
+        UntilNormal,
+        Shot,
+        Check,
+        End,
+        Entry,
+        Scores,
+        Table,
+        Version
+    } kind;
+    std::uint64_t count = 0;   // wait; check, end: the retrace, counted as waits count; version: the number
     std::uint64_t hash = 0;    // check: the trace's state hash there
     std::uint64_t screen = 0;  // check: the screen's hash there, if hasScreen
     bool hasScreen = false;    // recordings before the screen was checked have the trace's hash alone
     std::uint64_t checks = 0;  // end: the checks the recording wrote
     KeyCode key{};             // down, up, tap
-    std::string text;          // type: the characters; shot: the file; scores: the bytes
+    std::string text;          // type: the characters; shot: the file; scores, table: the bytes
     TableEntry entry;          // entry: the table entry the game made
     int line = 0;              // line number in the script, from 1
 };
@@ -49,6 +65,13 @@ struct Script {
     // does not say (older recordings, hand-written scripts); an empty string
     // if it started with none.
     std::optional<std::string> StartingScores() const;
+    // Whether the keys were recorded (by --record, or for an entry's replay)
+    // rather than written by hand: it has checks, an end, or states a table.
+    // A recording's shot lines name no files, and it plays on its own table.
+    bool IsRecording() const;
+    // The recording's format: 2 states every table the game read and hashes
+    // them into its checks; 1 before that (and for hand-written scripts).
+    unsigned Version() const;
     // For --verify: empty if the script is a whole recording (or one written
     // before recordings stated their end, which has checks of the trace
     // alone); else why it cannot be verified.
@@ -56,6 +79,8 @@ struct Script {
 };
 
 // Longest line and largest script read; past either, the script is refused.
+// A score file's bytes (scores, table) may take a line of any length within
+// the script's bound.
 inline constexpr std::size_t kScriptLineBytes = 8 * 1024;
 inline constexpr std::size_t kScriptBytes = 64 * 1024 * 1024;
 
@@ -87,6 +112,13 @@ public:
     void Settle();
     // The entries that held.
     const std::vector<TableEntry>& EntriesVerified() const { return verified_; }
+
+    // The game is about to read its score file: the bytes the recorded game
+    // read there, which the replay's own file must hold now; nothing when the
+    // recording does not say.
+    std::optional<std::string> TableReading();
+    // The game read these bytes of its score file.
+    void TableRead(const std::string& bytes);
 
     // Checks: the host hands over every trace line while Checking().
     std::size_t Checks() const { return checks_; }
@@ -124,6 +156,9 @@ private:
     std::deque<TableEntry> announced_;
     std::deque<std::pair<Command, std::uint64_t>> expected_;  // entry lines met, with the retrace they were due at
     std::vector<TableEntry> verified_;
+    bool tables_ = false;                 // the recording states the tables read, and its checks hash them
+    std::deque<std::string> tableLines_;  // table lines met, not yet read by the game
+    std::optional<std::string> handed_;   // the table handed for the read under way
     StateHash hash_;
     std::string difference_;
 };
@@ -138,6 +173,8 @@ public:
     void StartingScores(const std::string& bytes);
     // A table entry the game made at this retrace (counted the same way).
     void Entry(std::uint64_t retrace, const TableEntry& entry);
+    // The bytes of the score file the game read at this retrace (counted the same way).
+    void Table(std::uint64_t retrace, const std::string& bytes);
     // The game's state at this retrace start (counted the same way): the
     // trace's hash and the screen's.
     void Check(std::uint64_t retrace, std::uint64_t hash, std::uint64_t screen);

@@ -93,7 +93,7 @@ TEST(ScriptRecorder, KeysThatWentInDuringGetchWaitForGetchAgain) {
     const std::string dir = soruk_test::TempDir();
     ASSERT_TRUE(r.Save(dir + "/r.script", 9));
     EXPECT_EQ(soruk_test::ReadFile(dir + "/r.script"),
-              "# keys played, an input script for soruk --input or --verify\n"
+              "# keys played, an input script for soruk --input or --verify\nversion 2\n"
               "down enter\nwait 4\nuntil getch\nup enter\ndown space\nwait 1\ndown left\n"
               "wait 2\nuntil getch\nup space\nwait 2\nend 9 0\n");
     EXPECT_FALSE(r.Save(dir + "/no/such/dir/r.script", 9));

@@ -85,6 +85,10 @@ const char* KindName(Announcement::Kind kind) {
             return "entry";
         case Announcement::Kind::Dropped:
             return "dropped";
+        case Announcement::Kind::TableReading:
+            return "tableReading";
+        case Announcement::Kind::TableRead:
+            return "tableRead";
         case Announcement::Kind::SoundOn:
             return "soundOn";
         case Announcement::Kind::SoundOff:
@@ -202,6 +206,8 @@ public:
     // then be the one every tab last stored, and stays locked until this
     // tab's write is stored. No tab waits on a player typing a name.
     void Announced(const Announcement& news) override {
+        // The table's bytes are the recording's business, not the page's.
+        if (news.kind == Announcement::Kind::TableReading || news.kind == Announcement::Kind::TableRead) return;
         soruk_announced(KindName(news.kind), news.entry.level, static_cast<double>(news.entry.score),
                         news.entry.name.data(), static_cast<int>(news.entry.name.size()), news.rank,
                         static_cast<double>(news.mark), news.text.c_str());

@@ -14,4 +14,11 @@ bool ReapChild(int, bool, int& status) {
     return true;
 }
 
+std::string MakeOwnTemporary(const std::string&, std::string& why) {
+    why = "clips are made by the Linux build of the game";
+    return {};
+}
+
+void RemoveDeadTemporaries(const std::string&) {}
+
 }  // namespace host

@@ -29,6 +29,10 @@ std::string Describe(const host::Announcement& said) {
             return "entry " + entry + rank;
         case Kind::Dropped:
             return "dropped " + entry + rank;
+        case Kind::TableReading:
+            return "reading " + std::to_string(e.level);
+        case Kind::TableRead:
+            return "read " + std::to_string(e.level) + " " + std::to_string(said.text.size()) + " bytes";
         case Kind::SoundOn:
             return "sound on";
         case Kind::SoundOff:
