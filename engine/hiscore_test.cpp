@@ -280,10 +280,9 @@ TEST_F(HiScoreTest, TheNameEntryAndTheEntriesAreAnnounced) {
     host_->Type("BOB");
     host_->Stroke("enter");
     hs_.CheckHighScore(1, 895);
-    EXPECT_EQ(host_->events,
-              (std::vector<std::string>{"reading 1", "read 1 242 bytes", "name 1 895 (2)", "named 1 895 BOB (2)",
-                                        "reading 1", "read 1 242 bytes", "entry 1 895 BOB (2)",
-                                        "dropped 1 810 HI9 (10)"}));
+    EXPECT_EQ(host_->events, (std::vector<std::string>{"reading 1", "read 1 242 bytes", "name 1 895 (2)",
+                                                       "named 1 895 BOB (2)", "reading 1", "read 1 242 bytes",
+                                                       "entry 1 895 BOB (2)", "dropped 1 810 HI9 (10)"}));
     host_->events.clear();
     hs_.CheckHighScore(1, 5);
     EXPECT_EQ(host_->events, (std::vector<std::string>{"reading 1", "read 1 242 bytes"}));

@@ -227,9 +227,9 @@ TEST(OwnTemporary, WhatAGoneProcessMadeIsClearedAndNothingElse) {
     if (gone == 0) ::_exit(0);
     ::waitpid(gone, nullptr, 0);
     const std::string dead = tmp + "/soruk-test-" + std::to_string(gone) + "-abcdef";
-    const std::vector<std::string> kept = {tmp + "/soruk-test-" + std::to_string(gone) + "-abc",
-                                           tmp + "/soruk-test-x-abcdef", tmp + "/soruk-other-" +
-                                           std::to_string(gone) + "-abcdef", tmp + "/notes.txt"};
+    const std::vector<std::string> kept = {
+        tmp + "/soruk-test-" + std::to_string(gone) + "-abc", tmp + "/soruk-test-x-abcdef",
+        tmp + "/soruk-other-" + std::to_string(gone) + "-abcdef", tmp + "/notes.txt"};
     for (const std::string& f : kept) std::ofstream(f) << "keep";
     std::ofstream(dead) << "keys";
     host::RemoveDeadTemporaries("soruk-test");

@@ -58,8 +58,8 @@ int main(int argc, char** argv) {
     launch->scores = kScoreFormat;
     if (launch->verb == host::Launch::Verb::ListScores) {
         for (const host::Listed& e : host::ListTables(launch->filesDir, kScoreFormat))
-            std::printf("%u\t%d\t%s\t%ld\t%s\n", e.entry.level, e.rank, Printable(e.entry.name).c_str(),
-                        e.entry.score, e.replay.empty() ? "-" : e.replay.c_str());
+            std::printf("%u\t%d\t%s\t%ld\t%s\n", e.entry.level, e.rank, Printable(e.entry.name).c_str(), e.entry.score,
+                        e.replay.empty() ? "-" : e.replay.c_str());
         return 0;
     }
     if (launch->verb == host::Launch::Verb::Watch) {

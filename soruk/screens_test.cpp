@@ -372,14 +372,11 @@ TEST_F(EndLevelTest, PassMarksDecideTheTableAndTheNextLevel) {
                 // The host is told each step, the name entry's begin and end around its keys.
                 const std::string level = std::to_string(lvl), score = std::to_string(marks[lvl - 1]);
                 EXPECT_EQ(host_->events,
-                          (std::vector<std::string>{"passed " + level + " " + score + "/" + score,
-                                                    "reading " + level,
-                                                    "read " + level + " 0 bytes",
-                                                    "name " + level + " " + score + " (1)",
-                                                    "named " + level + " " + score + " P" + level + " (1)",
-                                                    "reading " + level,
-                                                    "read " + level + " 0 bytes",
-                                                    "entry " + level + " " + score + " P" + level + " (1)"}));
+                          (std::vector<std::string>{
+                              "passed " + level + " " + score + "/" + score, "reading " + level,
+                              "read " + level + " 0 bytes", "name " + level + " " + score + " (1)",
+                              "named " + level + " " + score + " P" + level + " (1)", "reading " + level,
+                              "read " + level + " 0 bytes", "entry " + level + " " + score + " P" + level + " (1)"}));
             } else {
                 EXPECT_EQ(lvl, Level);
                 EXPECT_TRUE(host_->waitRetraces.empty()) << "no table for a level not passed";

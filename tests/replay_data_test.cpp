@@ -35,9 +35,9 @@ struct Ran {
 // after the shell's own words in before (a limit, say).
 Ran Soruk(const std::string& dir, const std::string& options, const std::string& before = {}) {
     const std::string out = dir + "/out.txt", err = dir + "/err.txt";
-    const int raw = std::system(("cd '" + dir + "' && " + before + " '" + SORUK_BINARY + "' " + options + " >'" +
-                                 out + "' 2>'" + err + "'")
-                                    .c_str());
+    const int raw = std::system(
+        ("cd '" + dir + "' && " + before + " '" + SORUK_BINARY + "' " + options + " >'" + out + "' 2>'" + err + "'")
+            .c_str());
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw), ReadFile(out), ReadFile(err)};
 }
 
@@ -117,8 +117,7 @@ TEST(ReplayIsData, ARecordingWithoutItsScoresLinePlaysOnAnEmptyTableOfItsOwn) {
     for (const std::string how : {"--headless --input bare.txt", "--headless --verify bare.txt"}) {
         SCOPED_TRACE(how);
         const Ran r = Soruk(dir, how);
-        EXPECT_NE(r.err.find("bare.txt states no score file: it plays on an empty table of its own"),
-                  std::string::npos)
+        EXPECT_NE(r.err.find("bare.txt states no score file: it plays on an empty table of its own"), std::string::npos)
             << r.err;
         EXPECT_EQ(ReadFile(dir + "/SORUK.SCR"), mine);
         EXPECT_FALSE(fs::exists(dir + "/replays"));

@@ -100,6 +100,35 @@ v=0
 (cd "$d" && win --headless --verify bad.txt >/dev/null 2>&1) || v=$?
 [ "$v" -eq 7 ] && pass "an altered recording is refused under Wine (7)" || fail "an altered recording gave $v under Wine, not 7"
 
+# A recording is data under Wine too: a shot line added to it writes nothing,
+# and one whose table it read was edited (a level's marker moved) is refused.
+printf 'my notes' >"$d/notes.txt"
+awk 'NR == 3 { print "shot notes.txt" } { print }' "$d/rec.txt" >"$d/evil.txt"
+v=0
+(cd "$d" && win --headless --verify evil.txt >/dev/null 2>"$d/evil.err") || v=$?
+if [ "$v" -eq 0 ] && [ "$(cat "$d/notes.txt")" = "my notes" ] && grep -q 'its shot lines write no pictures' "$d/evil.err"; then
+  pass "a recording's shot line writes nothing under Wine"
+else
+  fail "a recording's shot line under Wine: status $v, notes.txt: $(head -c 40 "$d/notes.txt")"
+fi
+tabled=
+for g in $games; do grep -q '^table [0-9a-f]' "$place/native/${g%.txt}/rec.txt" && tabled="$place/native/${g%.txt}" && break; done
+if [ -n "$tabled" ]; then
+  awk '/^table [0-9a-f]/ && !done { $2 = "ff" substr($2, 3); done = 1 } { print }' "$tabled/rec.txt" >"$tabled/edited.txt"
+  v=0
+  (cd "$tabled" && win --headless --verify edited.txt >/dev/null 2>&1) || v=$?
+  [ "$v" -eq 7 ] && pass "a recording with an edited table read is refused under Wine (7)" || fail "an edited table read gave $v under Wine, not 7"
+else
+  fail "no golden game read a table"
+fi
+# Names are data: a control byte in a score file's name is printed escaped.
+mkdir -p "$place/names"
+printf '\001\000\033[2J\007' >"$place/names/SORUK.SCR"
+head -c 235 /dev/zero >>"$place/names/SORUK.SCR"
+(cd "$place/names" && win --scores >listed.txt 2>/dev/null) || true
+grep -q '\\x1b\[2J\\x07' "$place/names/listed.txt" && pass "--scores prints a name's control bytes escaped under Wine" ||
+  fail "--scores under Wine printed: $(od -c "$place/names/listed.txt" | head -n 3)"
+
 # The speaker's sound; no videos on Windows.
 play "$place/native/wav" "$work/golden/$first" native --wav "sound.wav"
 play "$place/wine/wav" "$work/golden/$first" win --wav "sound.wav"
