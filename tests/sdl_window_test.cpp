@@ -448,4 +448,66 @@ TEST(SdlWindow, AnErrorThatEndsAGameStartedFromAMenuIsShownInABox) {
     }
 }
 
+// A kept place written by someone else, in a real window with no window
+// manager to move it: the game opens whole on the 1280 x 1024 screen, and
+// keeps the place it took. Each line of places.txt is a case.
+constexpr const char* kPlaceRunner = R"SH(cd "$1"
+unset SDL_VIDEODRIVER
+export SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$1/config" XDG_STATE_HOME="$1/state" HOME="$1"
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+mkdir -p state/soruk
+n=0
+while IFS= read -r place; do
+  n=$((n+1))
+  printf 'soruk-window 1 %s\n' "$place" >state/soruk/window
+  "$2" 2>err-$n.txt &
+  game=$!
+  w=$(timeout 10 xdotool search --sync --onlyvisible --name '^SORUK$' | head -n 1)
+  sleep 0.5
+  xdotool getwindowgeometry "$w" >geometry-$n.txt
+  kill -TERM $game; wait $game; echo $? >status-$n.txt
+  cp state/soruk/window kept-$n.txt
+done <places.txt
+)SH";
+
+TEST(SdlWindow, AKeptPlaceOpensWholeOnTheScreen) {
+    for (const char* tool : {"xvfb-run", "xdotool"})
+        if (!Installed(tool)) GTEST_SKIP() << tool << " is not installed";
+    const struct {
+        const char* kept;
+        int x, y, width, height;
+    } cases[] = {
+        {"2147483647 2147483647 2147483647 2147483647 0 0", 0, 32, 1280, 960},
+        {"-2147483648 -2147483648 2147483647 2147483647 0 0", 0, 32, 1280, 960},
+        {"0 0 16384 16384 0 0", 0, 32, 1280, 960},
+        {"-7552 -7680 16384 16384 0 0", 0, 0, 1280, 960},
+        {"-300 100 800 600 0 0", 0, 100, 800, 600},
+        {"100 50 800 600 3 0", 100, 50, 800, 600},
+        {"900 800 800 600 0 0", 240, 212, 800, 600},
+        {"10 10 -800 600 0 0", 160, 152, 960, 720},
+    };
+    const std::string dir = soruk_test::TempDir();
+    {
+        std::ofstream places(dir + "/places.txt");
+        for (const auto& c : cases) places << c.kept << "\n";
+    }
+    ASSERT_TRUE(RunUnderXvfb(dir, kPlaceRunner)) << soruk_test::ReadFile(dir + "/xvfb.txt");
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kept);
+        const std::string at = dir + "/", number = std::to_string(++n);
+        const std::string err = soruk_test::ReadFile(at + "err-" + number + ".txt");
+        EXPECT_EQ(soruk_test::ReadFile(at + "status-" + number + ".txt"), "0\n") << err;
+        EXPECT_EQ(err.find("runtime error"), std::string::npos) << err;
+        const std::string x = std::to_string(c.x), y = std::to_string(c.y), w = std::to_string(c.width),
+                          h = std::to_string(c.height);
+        const std::string geometry = soruk_test::ReadFile(at + "geometry-" + number + ".txt");
+        EXPECT_NE(geometry.find("Position: " + x + "," + y + " "), std::string::npos) << geometry;
+        EXPECT_NE(geometry.find("Geometry: " + w + "x" + h + "\n"), std::string::npos) << geometry;
+        // What the next start finds: the place the window took.
+        EXPECT_EQ(soruk_test::ReadFile(at + "kept-" + number + ".txt"),
+                  "soruk-window 1 " + x + " " + y + " " + w + " " + h + " 0 0\n");
+    }
+}
+
 }  // namespace

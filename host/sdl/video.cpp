@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace host {
 
@@ -69,15 +70,16 @@ bool GpuThere(SDL_Window* window) {
     return false;
 }
 
-// A place the window may take: its middle on a monitor that is there now.
-bool OnAMonitor(const SDL_Rect& place) {
-    if (place.w < 1 || place.h < 1) return false;
-    const SDL_Point middle{place.x + place.w / 2, place.y + place.h / 2};
+// The monitors there are now, each with the part windows may take.
+std::vector<Monitor> Monitors() {
+    std::vector<Monitor> monitors;
     for (int d = 0; d < SDL_GetNumVideoDisplays(); ++d) {
-        SDL_Rect bounds{};
-        if (SDL_GetDisplayBounds(d, &bounds) == 0 && SDL_PointInRect(&middle, &bounds)) return true;
+        Monitor m;
+        if (SDL_GetDisplayBounds(d, &m.bounds) != 0) m.bounds = {};
+        if (SDL_GetDisplayUsableBounds(d, &m.usable) != 0 || m.usable.w < 1 || m.usable.h < 1) m.usable = m.bounds;
+        monitors.push_back(m);
     }
-    return false;
+    return monitors;
 }
 
 }  // namespace
@@ -95,14 +97,15 @@ bool Video::Open(const WindowOptions& options, bool squarePixels, const WindowPl
     int width = scale * kScreenWidth;
     int height = scale * (squarePixels ? kScreenHeight : 240);
     int x = static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(display)), y = x;
-    // The command line wins over what was kept; a place off every monitor
-    // there is now (one unplugged since) is not taken.
+    // The command line wins over what was kept; what was kept is fitted to
+    // the monitors there are now (one may be unplugged or smaller since, or
+    // the file written by someone else).
     if (last != nullptr) {
-        if (!options.sizeNamed) {
-            width = std::clamp(last->windowed.w, 64, 16384);
-            height = std::clamp(last->windowed.h, 40, 16384);
-        }
-        if (!options.displayNamed && OnAMonitor(last->windowed)) x = last->windowed.x, y = last->windowed.y;
+        const Opening opening = FitPlace(last->windowed, !options.sizeNamed, !options.displayNamed, width, height,
+                                         squarePixels ? kScreenHeight : 240, Monitors(), display);
+        width = opening.rect.w;
+        height = opening.rect.h;
+        if (opening.placed) x = opening.rect.x, y = opening.rect.y;
         if (!options.fullscreenNamed) startFullscreen_ = last->fullscreen;
     }
     windowed_ = {x, y, width, height};

@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -143,6 +145,102 @@ TEST_F(WindowTest, AMonitorThatIsNotThereIsSaidAndTheFirstIsUsed) {
         << err;
     ASSERT_TRUE(Window());
     EXPECT_EQ(SDL_GetWindowDisplayIndex(Window()), 0);
+}
+
+// The kept place is the player's file, and anyone's: whatever it says, the
+// window opens whole on the dummy driver's one monitor (1024 x 768), at the
+// largest whole scale that fits if it was larger, centred if its place is on
+// no monitor, and as at a first start (with a word why) if it is no place.
+TEST_F(WindowTest, AKeptPlaceIsFittedToTheMonitor) {
+    constexpr int kCentred = -1;
+    const struct Case {
+        const char* kept;
+        int x, y, width, height;
+        bool said = false;  // refused, with a word on standard error
+        int scale = 0;      // named on the command line
+        bool square = false;
+    } cases[] = {
+        {"100 50 800 600 0 0", 100, 50, 800, 600},
+        {"2147483647 2147483647 2147483647 2147483647 0 0", kCentred, kCentred, 960, 720},
+        {"-2147483648 -2147483648 2147483647 2147483647 0 0", kCentred, kCentred, 960, 720},
+        {"-2147483648 -2147483648 800 600 0 0", kCentred, kCentred, 800, 600},
+        {"2147483647 0 800 600 0 0", kCentred, kCentred, 800, 600},
+        {"0 2147483000 800 600 0 0", kCentred, kCentred, 800, 600},
+        {"0 0 16384 16384 0 0", kCentred, kCentred, 960, 720},
+        {"-7680 -7808 16384 16384 0 1", 0, 0, 960, 720},  // its middle on the monitor
+        {"0 0 16384 16384 0 0", kCentred, kCentred, 960, 600, false, 0, true},
+        {"100 50 1100 600 0 0", 64, 48, 960, 720},   // too wide alone
+        {"-300 100 800 600 0 0", 0, 100, 800, 600},  // partly off, pulled in
+        {"600 300 800 600 0 0", 224, 168, 800, 600},
+        {"700 400 800 600 0 0", kCentred, kCentred, 800, 600},  // its middle off the monitor
+        {"5000 5000 800 600 0 0", kCentred, kCentred, 800, 600},
+        {"-5000 -5000 800 600 0 0", kCentred, kCentred, 800, 600},
+        {"100 50 800 600 7 0", 100, 50, 800, 600},  // a display that is not there
+        {"100 100 1 1 0 0", 100, 100, 64, 40},
+        {"536805376 536805376 640 480 0 0", kCentred, kCentred, 640, 480},  // SDL's "anywhere"
+        {"805240832 805240832 640 480 0 0", kCentred, kCentred, 640, 480},  // SDL's "centred"
+        // The command line wins, even over a monitor too small for it.
+        {"0 0 16384 16384 0 0", kCentred, kCentred, 640, 480, false, 2},
+        {"100 50 800 600 0 0", 0, 0, 1280, 960, false, 4},
+        // No place at all.
+        {"10 10 -800 600 0 0", kCentred, kCentred, 960, 720, true},
+        {"10 10 800 -600 0 0", kCentred, kCentred, 960, 720, true},
+        {"10 10 0 600 0 0", kCentred, kCentred, 960, 720, true},
+        {"10 10 800 0 0 0", kCentred, kCentred, 960, 720, true},
+        {"2147483648 0 800 600 0 0", kCentred, kCentred, 960, 720, true},
+        {"0 -2147483649 800 600 0 0", kCentred, kCentred, 960, 720, true},
+        {"0 0 4294967296 600 0 0", kCentred, kCentred, 960, 720, true},
+        {"0 0 800 4294967896 0 0", kCentred, kCentred, 960, 720, true},
+        {"0 0 800 600 99999999999999999999 0", kCentred, kCentred, 960, 720, true},
+        {"0 0 800 600 -1 0", kCentred, kCentred, 960, 720, true},
+        {"0 0 800 600 0 2", kCentred, kCentred, 960, 720, true},
+        {"0 0 800 600 0 0 and more", kCentred, kCentred, 960, 720, true},
+        {"0 0 800 600", kCentred, kCentred, 960, 720, true},
+    };
+    const std::string file = std::string(std::getenv("XDG_STATE_HOME")) + "/soruk/window";
+    fs::create_directories(fs::path(file).parent_path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.kept) + (c.scale ? " --scale " + std::to_string(c.scale) : ""));
+        std::ofstream(file) << "soruk-window 1 " << c.kept << "\n";
+        options_.window.scale = c.scale;
+        options_.window.sizeNamed = c.scale > 0;
+        options_.presentation.squarePixels = c.square;
+        testing::internal::CaptureStderr();
+        Start();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err.find("holds no window's place: the window opens as at a first start") != std::string::npos,
+                  c.said)
+            << err;
+        SDL_Window* w = Window();
+        ASSERT_TRUE(w);
+        SDL_Rect monitor{}, at{};
+        ASSERT_EQ(SDL_GetDisplayUsableBounds(0, &monitor), 0);
+        ASSERT_EQ(monitor.w, 1024);
+        ASSERT_EQ(monitor.h, 768);
+        SDL_GetWindowPosition(w, &at.x, &at.y);
+        SDL_GetWindowSize(w, &at.w, &at.h);
+        EXPECT_EQ(at.w, c.width);
+        EXPECT_EQ(at.h, c.height);
+        EXPECT_EQ(at.x, c.x == kCentred ? (monitor.w - c.width) / 2 : c.x);
+        EXPECT_EQ(at.y, c.y == kCentred ? (monitor.h - c.height) / 2 : c.y);
+        if (c.scale == 0) {
+            SDL_Rect whole{};
+            EXPECT_TRUE(SDL_IntersectRect(&at, &monitor, &whole) && SDL_RectEquals(&whole, &at));
+        }
+        host_->Shutdown(0);
+        host_.reset();
+    }
+    // Not a file at all: said, never waited on.
+    fs::remove(file);
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    testing::internal::CaptureStderr();
+    Start();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(file + ": cannot read the window's place"), std::string::npos) << err;
+    int width = 0, height = 0;
+    SDL_GetWindowSize(Window(), &width, &height);
+    EXPECT_EQ(width, 960);
+    EXPECT_EQ(height, 720);
 }
 
 TEST_F(WindowTest, KeysBecomeScanCodesAtRetraceStarts) {
