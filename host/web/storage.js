@@ -36,21 +36,25 @@ function SorukStorage(page) {
       }
     });
   }
+  // Null once the change is stored, else why not: what the browser said
+  // (a full quota aborts the transaction as it commits), or that it keeps
+  // no files.
   function change(edit) {
     return new Promise((resolve) => {
-      if (!database) return resolve(false);
+      if (!database) return resolve('none');
       try {
         const t = database.transaction('files', 'readwrite');
         edit(t.objectStore('files'));
-        t.oncomplete = () => resolve(true);
-        t.onerror = t.onabort = () => resolve(false);
+        t.oncomplete = () => resolve(null);
+        t.onerror = t.onabort = (event) => resolve(event.target.error || t.error || 'refused');
       } catch (e) {
-        resolve(false);
+        resolve(e);
       }
     });
   }
-  const store = (name, bytes) => change((files) => files.put(bytes, name));
-  const forget = (name) => change((files) => files.delete(name));
+  const keep = (name, bytes) => change((files) => files.put(bytes, name));
+  const store = (name, bytes) => keep(name, bytes).then((why) => why === null);
+  const forget = (name) => change((files) => files.delete(name)).then((why) => why === null);
   function storedNames() {
     return new Promise((resolve) => {
       if (!database) return resolve([]);
@@ -156,7 +160,7 @@ function SorukStorage(page) {
   }
 
   return {
-    SCORES, SCORE_PATH, open, available: () => database !== null, stored, store, forget, storedNames,
+    SCORES, SCORE_PATH, open, available: () => database !== null, stored, keep, store, forget, storedNames,
     scoreBytes, withLock, refresh, lock, current: () => current, unlock, save,
     loaded: (bytes) => { known = bytes; },
   };

@@ -1,7 +1,8 @@
 // The tables beside the picture, as the game's own reader lists them (the
 // page knows no record of the score file), each entry with its replay's
-// Watch and Share; the replays kept in IndexedDB as the session saves and
-// removes them; a score file loaded, checked by the game's own validator.
+// Watch and Share while IndexedDB keeps it; the replays kept there as the
+// session saves and removes them, and a note for one the browser refuses; a
+// score file loaded, checked by the game's own validator.
 function SorukTables(page) {
   'use strict';
   const $ = page.$, storage = page.storage;
@@ -31,6 +32,7 @@ function SorukTables(page) {
 
   // A file the session saved: an entry's replay kept or removed, the keys played.
   let replayWrites = Promise.resolve();
+  const wrote = () => { window.sorukReplayWrites = (window.sorukReplayWrites || 0) + 1; };
   function saved(file) {
     if (file.kind === 'recording') {
       if (file.ok) page.download(FS.readFile(file.path), 'soruk-keys.txt', 'text/plain');
@@ -47,21 +49,37 @@ function SorukTables(page) {
       } catch (e) {
         return;
       }
-      replayWrites = replayWrites.then(() => storage.store('replays/' + name, bytes)).then(list);
+      replayWrites = replayWrites.then(() => storage.keep('replays/' + name, bytes))
+        .then((why) => { if (why !== null) notKept(name, why); }).then(list).then(wrote);
     } else if (file.kind === 'replayRemoved') {
-      replayWrites = replayWrites.then(() => storage.forget('replays/' + name)).then(list);
+      replayWrites = replayWrites.then(() => storage.forget('replays/' + name)).then(list).then(wrote);
     }
+  }
+  // A replay the browser refused is gone from the game's folder too, so that
+  // the game pairs its entries as it will after a reload. A browser that
+  // keeps no files at all has said so for the scores, and the replays stay
+  // for this visit as the tables do.
+  function notKept(name, why) {
+    if (!storage.available()) return;
+    const entry = listed().find((e) => e.replay === name) || null;
+    try {
+      FS.unlink(REPLAYS + name);
+    } catch (e) { /* gone already */ }
+    page.picture.note(SorukWords.replayNotKept(entry, why), true);
   }
 
   // Every tab's replays in the game's folder, so that the game's listing
-  // pairs them with their entries.
+  // pairs them with their entries: the names stored, or null when the
+  // browser keeps no files.
   async function gatherReplays() {
+    if (!storage.available()) return null;
     const names = (await storage.storedNames()).filter((k) => k.startsWith('replays/')).map((k) => k.slice(8));
     for (const name of names) {
       if (name.includes('/') || name === '.' || name === '..' || FS.analyzePath(REPLAYS + name).exists) continue;
       const bytes = await storage.stored('replays/' + name);
       if (bytes && !FS.analyzePath(REPLAYS + name).exists) FS.writeFile(REPLAYS + name, bytes);
     }
+    return new Set(names);
   }
   async function replayBytes(name) {
     const kept = await storage.stored('replays/' + name);
@@ -73,12 +91,15 @@ function SorukTables(page) {
     }
   }
 
-  let listing = 0;
-  async function list() {
+  // One listing at a time, each of the files as they are when it starts.
+  let listing = Promise.resolve();
+  function list() {
+    listing = listing.then(render, render);
+    return listing;
+  }
+  async function render() {
     if (!page.launched) return;
-    const mine = ++listing;
-    await gatherReplays();
-    if (mine !== listing) return;  // a newer listing is on its way
+    const kept = await gatherReplays();
     const entries = listed();
     const tables = $('table-list');
     tables.textContent = '';
@@ -96,7 +117,8 @@ function SorukTables(page) {
       row.dataset.rank = e.rank;
       for (const value of [e.rank, e.name, e.score]) row.insertCell().textContent = String(value);
       const cell = row.insertCell();
-      if (e.replay === null) continue;
+      // Watch and Share only for a replay a reload would still have.
+      if (e.replay === null || (kept && !kept.has(e.replay))) continue;
       row.dataset.replay = e.replay;
       for (const label of ['Watch', 'Share']) {
         const action = label === 'Watch' ? watch : share;

@@ -24,6 +24,21 @@ var SorukWords = (function () {
 
   const refused = (file, fault) => `${file} is not a score file: ${fault}. The scores are kept as they were.`;
 
+  // Why the browser did not keep a replay: its error (a DOMException or
+  // the like) in the player's words.
+  function whyNotKept(error) {
+    if (error && error.name === 'QuotaExceededError') return "the browser's storage for this page is full";
+    const said = error && typeof error === 'object' ? String(error.message || error.name || '') : '';
+    return said.replace(/\.$/, '') || 'the browser refused it';
+  }
+  // The note for an entry's replay the browser did not keep; entry is the
+  // table's entry it was kept for ({ level, score, name }), or null.
+  function replayNotKept(entry, error) {
+    const whose = !entry ? 'A replay'
+      : `The replay of ${entry.name ? entry.name + "'s" : 'the'} ${entry.score} on level ${entry.level}`;
+    return `${whose} could not be kept: ${whyNotKept(error)}.`;
+  }
+
   // The name of the file a path (as the game named it, from the directory
   // cwd) is in the folder dir, or null when it is anywhere else.
   function nameIn(dir, path, cwd) {
@@ -40,5 +55,5 @@ var SorukWords = (function () {
 
   const sameBytes = (a, b) => !!a && !!b && a.length === b.length && a.every((v, i) => v === b[i]);
 
-  return { noteFor, verdict, refused, nameIn, sameBytes };
+  return { noteFor, verdict, refused, replayNotKept, nameIn, sameBytes };
 })();

@@ -803,14 +803,29 @@ test('a share link of a native replay says verified with the name, on its own sc
   await page.context().close();
 });
 
+// Every message the note line shows, from the page's start.
+const keepNotes = (page) => page.addInitScript(() => {
+  window.notes = [];
+  document.addEventListener('DOMContentLoaded', () => {
+    const note = document.getElementById('note');
+    new MutationObserver(() => { if (note.textContent) window.notes.push(note.textContent); })
+      .observe(note, { childList: true, characterData: true, subtree: true });
+  });
+});
+const tableRows = (page) => page.$$eval('#tables tr', (trs) => trs.map((r) => [...r.cells].map((c) => c.textContent)));
+
 test('an entry played in the page keeps its replay across a reload; its table lists it with Watch and Share, and the shared link is the native replay and verifies', async () => {
   const page = await open(null);
   await page.context().grantPermissions(['clipboard-read', 'clipboard-write']);
+  await keepNotes(page);
   assert.equal((await replayFast(page, 'entry-ZED.txt')).status, 0);
-  await until(page, () => window.sorukScoreSaves >= 1);
+  await until(page, () => window.sorukScoreSaves >= 1 && window.sorukReplayWrites >= 1);
+  // Stored: Watch and Share at once, and no word of a replay lost.
+  assert.deepEqual(await tableRows(page), [['1', 'ZED', '3500', 'WatchShare']]);
+  assert.deepEqual(await page.evaluate(() => window.notes.filter((n) => /replay/i.test(n))), []);
   await page.goto(base);
   await until(page, () => window.sorukFirstPictureAt !== undefined && window.sorukListed > 0);
-  const rows = await page.$$eval('#tables tr', (trs) => trs.map((r) => [...r.cells].map((c) => c.textContent)));
+  const rows = await tableRows(page);
   assert.deepEqual(rows, [['1', 'ZED', '3500', 'WatchShare']]);
   assert.equal(await page.textContent('#tables caption'), 'Level 1');
   await page.click('#tables tr[data-rank="1"] button.share');
@@ -875,9 +890,12 @@ function nativeScores(scores, replays) {
   for (const [name, text] of Object.entries(replays)) fs.writeFileSync(path.join(dir, 'replays', name), text);
   const run = spawnSync(path.join(native, 'soruk'), ['--scores'], { cwd: dir });
   assert.equal(run.status, 0, run.stderr.toString());
+  // A name's bytes past printable ASCII (and its backslashes) come as \xNN, which the page shows as they are.
   // The replay's path, relative to the files directory; the page names the file alone.
+  const unescaped = (name) => name.replace(/\\x([0-9a-f]{2})/g, (_, hex) => String.fromCharCode(parseInt(hex, 16)));
   return run.stdout.toString('latin1').split('\n').filter((l) => l.length > 0).map((l) => l.split('\t'))
-    .map(([level, rank, name, score, replay]) => [level, rank, name, score, replay === '-' ? '-' : path.basename(replay)]);
+    .map(([level, rank, name, score, replay]) =>
+      [level, rank, unescaped(name), score, replay === '-' ? '-' : path.basename(replay)]);
 }
 // The page's tables, as the same rows.
 const pageScores = (page) => page.$$eval('#tables tr', (rows) => rows.map((r) =>
@@ -965,6 +983,71 @@ test('the page lists the tables as soruk --scores does, good files and hostile o
   assert.deepEqual(await pageScores(page), nativeScores(good, replays));
   assert.deepEqual(page.problems, []);
   await page.context().close();
+});
+
+// The browser's IndexedDB with each replay's write undone as it is made:
+// refused as a full quota refuses it (the transaction aborts with a
+// QuotaExceededError), or stored and cleared at once, as when the player
+// clears the site's data. The score file's writes go through.
+const replayWrites = {
+  refused: () => {
+    const put = IDBObjectStore.prototype.put;
+    IDBObjectStore.prototype.put = function (value, key) {
+      if (typeof key !== 'string' || !key.startsWith('replays/')) return put.call(this, value, key);
+      const t = this.transaction;
+      Object.defineProperty(t, 'error', { value: new DOMException('The quota has been exceeded.', 'QuotaExceededError') });
+      t.abort();
+      return {};
+    };
+  },
+  cleared: () => {
+    const put = IDBObjectStore.prototype.put;
+    IDBObjectStore.prototype.put = function (value, key) {
+      const request = put.call(this, value, key);
+      if (typeof key === 'string' && key.startsWith('replays/')) this.delete(key);
+      return request;
+    };
+  },
+};
+
+test('a replay the browser does not keep gets no Watch or Share, the table being the one a reload shows with its score kept; refused, the note line names it', async () => {
+  const older = 'L1-3500-ANN-20200101-000000.txt';
+  for (const [what, table, replays, said, rows] of [
+    // ANN's 3500 is in the table with its replay: the new entry is its
+    // equal, and the game pairs the newest replay with the first of them.
+    ['refused', [['ANN', 3500]], { [older]: 'scores none\n' },
+     "The replay of ANN's 3500 on level 1 could not be kept: the browser's storage for this page is full.",
+     [['1', 'ANN', '3500', 'WatchShare'], ['2', 'ANN', '3500', '']]],
+    // Cleared behind the page's back: nothing to say, and nothing to watch.
+    ['cleared', [], {}, null, [['1', 'ANN', '3500', '']]],
+  ]) {
+    const page = await open('');
+    await until(page, () => window.sorukFirstPictureAt !== undefined);
+    const files = Object.fromEntries(Object.entries(replays).map(([n, t]) => ['replays/' + n, Buffer.from(t)]));
+    await plant(page, { 'SORUK.SCR': scoreTable(1, table), ...files });
+    await keepNotes(page);
+    await page.addInitScript(replayWrites[what]);
+    assert.equal((await replayFast(page, 'entry-ANN.txt')).status, 0, what);
+    await until(page, () => window.sorukScoreSaves >= 1 && window.sorukReplayWrites >= 1);
+    const notes = (await page.evaluate(() => window.notes)).filter((n) => /replay/i.test(n));
+    assert.deepEqual(notes, said === null ? [] : [said], what);
+    const kept = await storedFiles(page);
+    assert.deepEqual(Object.keys(kept).sort(), ['SORUK.SCR', ...Object.keys(files)], what);
+    const scores = Buffer.from(kept['SORUK.SCR']);
+    assert.deepEqual(tableNames(scores, 1), [...table.map(([name]) => name), 'ANN'], what);
+    // The game's own reader on what is stored, here and after a reload.
+    const expected = nativeScores(scores, replays);
+    for (const when of ['played', 'reloaded']) {
+      if (when === 'reloaded') {
+        await page.goto(base);
+        await until(page, () => window.sorukFirstPictureAt !== undefined && window.sorukListed > 0);
+      }
+      assert.deepEqual(await pageScores(page), expected, `${what}, ${when}`);
+      assert.deepEqual(await tableRows(page), rows, `${what}, ${when}`);
+    }
+    assert.deepEqual(page.problems, [], what);
+    await page.context().close();
+  }
 });
 
 test('on a phone the name field shows exactly while the game announces its name entry, on whatever picture', async () => {

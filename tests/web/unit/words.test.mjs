@@ -24,6 +24,20 @@ test('a shared replay\'s verdict: its verified lines, the game\'s last word, or 
   ]) assert.equal(Words.verdict(status, said, unreadable), words);
 });
 
+test('a replay the browser did not keep is named by its entry, with the browser\'s reason in words', () => {
+  const ann = { level: 1, score: 3500, name: 'ANN' };
+  const quota = new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+  for (const [entry, error, words] of [
+    [ann, quota, "The replay of ANN's 3500 on level 1 could not be kept: the browser's storage for this page is full."],
+    [ann, { name: 'QuotaExceededError', message: '' }, "The replay of ANN's 3500 on level 1 could not be kept: the browser's storage for this page is full."],
+    [{ level: 3, score: 9000, name: '' }, new DOMException('Version change transaction was aborted.', 'AbortError'),
+     'The replay of the 9000 on level 3 could not be kept: Version change transaction was aborted.'],
+    [ann, { name: 'UnknownError', message: '' }, "The replay of ANN's 3500 on level 1 could not be kept: UnknownError."],
+    [null, 'refused', 'A replay could not be kept: the browser refused it.'],
+    [null, null, 'A replay could not be kept: the browser refused it.'],
+  ]) assert.equal(Words.replayNotKept(entry, error), words);
+});
+
 test('a file the session saved is the player\'s replay only when it is right in /soruk/replays', () => {
   for (const [path, name] of [
     ['replays/L1-3500-ANN-20270101-120000.txt', 'L1-3500-ANN-20270101-120000.txt'],
