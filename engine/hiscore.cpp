@@ -318,6 +318,9 @@ void HighScore::GetPlayerName(long NScor) {
         DrawString(text, row, 30, 4);
     }
 
+    // Keys typed before the entry opened (a held key's repeats from the end of
+    // the level) are no part of the name: the BIOS buffer is emptied first.
+    while (pc::kbhit()) pc::getch();
     // The host learns of the name entry from the game, never from the picture.
     Announce(host::Announcement::Kind::NameEntry, Level, NScor, "", IsNew);
     const auto R = static_cast<std::int16_t>(4 + 2 * IsNew);

@@ -132,6 +132,18 @@ void CatchEndingSignals() {
 }
 #endif
 
+// Whether this command line would open a window: only then may an error wait
+// in a box for a click. The listings, help, settings written, verification
+// and every headless run answer on standard error alone.
+bool WantsWindow(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        for (const char* quiet : {"--headless", "--scores", "--help", "-h", "--version", "--write-config", "--verify"})
+            if (arg == quiet || arg.rfind(std::string(quiet) + "=", 0) == 0) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::optional<Launch> ReadCommandLine(int argc, char** argv, int& status) {
@@ -141,7 +153,7 @@ std::optional<Launch> ReadCommandLine(int argc, char** argv, int& status) {
     std::string settingsError;
     auto options = ParseOptions(argc, argv, status, &settingsError);
     if (!options) {
-        if (!settingsError.empty()) ShowToPlayer(settingsError);
+        if (!settingsError.empty() && WantsWindow(argc, argv)) ShowToPlayer(settingsError);
         return std::nullopt;
     }
     Launch launch;
@@ -165,6 +177,8 @@ std::unique_ptr<Host> Create(const Launch& launch, int& status, std::string& fil
     run.filesDir = launch.filesDir;
     auto session = Session::Make(run, options.presentation, status);
     if (!session) return nullptr;
+    session->UseScoreFormat(launch.scores);
+    if (launch.verb == Launch::Verb::Watch) session->Watch(launch.watched);
     filesDir = session->FilesDirectory();
     auto device = options.headless ? MakeHeadlessDevice() : WindowDevice(options, status);
     if (!device) return nullptr;

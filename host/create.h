@@ -23,6 +23,7 @@ struct Launch {
     int level = 0, rank = 0;  // --watch
     std::string filesDir;     // where the game's own files are (the score file); empty: the current directory
     std::string replay;       // set by main for Watch: the replay to play
+    TableEntry watched;       // and the entry it is of
     ScoreFormat scores;       // set by main: the game's reader of its score file
     std::shared_ptr<const Options> options;  // what the host reads of the command line; none in a browser
 };

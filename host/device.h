@@ -12,6 +12,7 @@
 
 #include "host/host.h"
 #include "host/pacing.h"
+#include "host/replay/replays.h"
 
 namespace host {
 
@@ -87,6 +88,17 @@ public:
 
     // A file the session wrote or began for the player, or removed.
     virtual void Saved(const SavedFile& file) { (void)file; }
+
+    // The player's tables as they stand, each entry with its replay: once the
+    // device is attached, and again after each entry the game makes.
+    virtual void Tables(const std::vector<Listed>& tables) { (void)tables; }
+
+    // The player watches this entry's replay (--watch); over: the replay has
+    // ended, and the game stands on its last picture until the player closes it.
+    virtual void Watching(const TableEntry& entry, bool over) {
+        (void)entry;
+        (void)over;
+    }
 
     // The run ends: release the window, the sound, the page.
     virtual void Close() = 0;

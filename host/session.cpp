@@ -189,6 +189,30 @@ void Session::Attach(std::unique_ptr<Device> device) {
     pacer_.emplace(*device_);
     device_->lastWords = [this] { SaveRecording(); };
     startNs_ = device_->NowNs();
+    ShowTables();
+    if (watched_) device_->Watching(*watched_, false);
+}
+
+// The player's own tables (never a replay's private copy), for a device that shows them.
+void Session::ShowTables() {
+    if (live_ && scores_.read != nullptr) device_->Tables(ListTables(options_.filesDir, scores_));
+}
+
+// A watched replay is over: the game stands on its last picture, and no key
+// of the player's starts a game on the replay's scratch table, until the
+// player closes it.
+int Session::ReplayOver(const Moment& moment, const Screen& screen) {
+    device_->Watching(*watched_, true);
+    constexpr std::int64_t kNapNs = 20'000'000;
+    for (;;) {
+        std::vector<std::uint8_t> none;
+        DeviceInput input(none);
+        input.holding = true;
+        device_->Poll(moment, screen, input);
+        if (input.shot) Screenshot(screen);
+        if (input.quit || endRequested != 0) return Quit();
+        device_->SleepUntil(device_->NowNs() + kNapNs);
+    }
 }
 
 bool Session::Tracing() const {
@@ -213,6 +237,8 @@ void Session::Event(const Announcement& news) {
         KeepReplay(news.entry);
     }
     if (news.kind == Announcement::Kind::Dropped) DropReplay(news.entry);
+    // The table is written before the entry is told: the device sees it as it now stands.
+    if (news.kind == Announcement::Kind::Entry || news.kind == Announcement::Kind::Dropped) ShowTables();
 }
 
 void Session::Trace(std::string_view line) {
@@ -318,7 +344,10 @@ int Session::Poll(const Moment& moment, const Screen& screen, std::vector<std::u
     // A recording's game may go on after its last key (the window was
     // closed): once every check has held there is nothing more to verify.
     if (options_.verify && scriptOver && scanCodes.empty()) return End(kExitNormal);
+    if (watched_ && live_ && player_ && scriptOver) return ReplayOver(moment, screen);
     if (!live_ && moment.waitingForKey && scanCodes.empty() && scriptOver) {
+        // A recording played to its end line is a whole replay, not a script cut short.
+        if (recordedScript_ && player_->Ended()) return End(kExitNormal);
         std::fputs("soruk: the input script ended while the game waits for a key\n", stderr);
         return End(kExitScriptEnded);
     }

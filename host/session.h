@@ -16,6 +16,7 @@
 #include "host/host.h"
 #include "host/options.h"
 #include "host/pacing.h"
+#include "host/replay/replays.h"
 #include "host/replay/script.h"
 #include "host/replay/state_hash.h"
 
@@ -43,6 +44,12 @@ public:
     // the recording written, the captures finished. Safe in a signal handler.
     static void RequestEnd(int signal);
 
+    // The game's reader of its score file, for the tables the device shows.
+    void UseScoreFormat(const ScoreFormat& format) { scores_ = format; }
+    // The run plays this entry's replay for the player to watch: at its end
+    // the game stands still until the player closes it.
+    void Watch(const TableEntry& entry) { watched_ = entry; }
+
     // Who shows the game's own error, when it ends on one, to a player who
     // may have no terminal to read it in; called once the device is closed.
     void TellPlayer(std::function<void(const std::string&)> show) { tellPlayer_ = std::move(show); }
@@ -67,6 +74,8 @@ private:
     // The keys are always kept: for --record, and for each entry's replay.
     bool Recording() const { return !options_.record.empty() || options_.replays; }
     int End(int status);
+    void ShowTables();
+    int ReplayOver(const Moment& moment, const Screen& screen);
     int Quit();
     bool Hold(const Moment& moment, const Screen& screen, DeviceInput& input);
     void TraceLost();
@@ -90,6 +99,8 @@ private:
     std::optional<Pacer> pacer_;
 
     std::optional<ScriptPlayer> player_;
+    ScoreFormat scores_;
+    std::optional<TableEntry> watched_;
     bool recordedScript_ = false;  // the script is a recording: data, naming no files
     bool shotsRefused_ = false;    // and its shot lines were said to write nothing
     std::vector<std::string> shots_;

@@ -27,6 +27,7 @@ public:
     void Poll(const host::Moment&, const host::Screen&, host::DeviceInput& input) override {
         if (input.holding) {
             ++holdPolls;
+            if (quitAfterHolds > 0 && holdPolls >= quitAfterHolds) input.quit = true;
             input.paused = --pausedFor > 0;
             input.fast = fast;
             if (!input.paused) keys.push_back(0x1E);  // typed while paused: kept for the next retrace
@@ -48,6 +49,9 @@ public:
         return true;
     }
     void Saved(const host::SavedFile& file) override { saved.push_back(file); }
+    void Watching(const host::TableEntry& entry, bool over) override {
+        watching.push_back(entry.name + (over ? " over" : ""));
+    }
     void Announced(const host::Announcement& news) override { announced.push_back(soruk_test::Describe(news)); }
     void Close() override { closed = true; }
 
@@ -60,6 +64,8 @@ public:
     int pausedFor = 0;  // polls while holding before the player lets go
     bool fast = false;
     int holdPolls = 0;
+    int quitAfterHolds = 0;  // while held: the player closes the window at this poll
+    std::vector<std::string> watching;
     bool sawReplaying = false;
     bool closed = false;
     std::vector<std::string> pictures;
@@ -373,6 +379,28 @@ TEST_F(SessionTest, TheGameTellsThePlayerThroughTheDeviceAndItsErrorOnceTheWindo
     EXPECT_EQ(session_->Shutdown(1), 1);
     EXPECT_EQ(told, std::vector<std::string>{"Error: Unable to load IMAGES\\INTRO.PCX"});
     EXPECT_TRUE(closedFirst) << "a box under the game's own window";
+}
+
+// A watched replay stands on its last picture once it is over: the player's
+// keys start nothing on its scratch table, and closing the window ends it.
+TEST_F(SessionTest, AWatchedReplayStandsAtItsEndUntilThePlayerClosesIt) {
+    { std::ofstream(dir_ + "/watch.txt") << "wait 2\n"; }
+    options_.input = dir_ + "/watch.txt";
+    int made = -1;
+    session_ = host::Session::Make(options_, {}, made);
+    ASSERT_TRUE(session_);
+    session_->Watch({1, 3500, "ANN"});
+    auto device = std::make_unique<FakeDevice>(true);
+    device_ = device.get();
+    session_->Attach(std::move(device));
+    device_->quitAfterHolds = 5;
+    EXPECT_EQ(Poll(1), host::kRunOn);
+    EXPECT_EQ(Poll(2), host::kRunOn);
+    EXPECT_EQ(device_->watching, std::vector<std::string>{"ANN"});
+    device_->keys = {0x39, 0xB9};  // Space, which would end a briefing
+    EXPECT_EQ(Poll(3), host::kExitNormal) << "over, it ends when the player closes it";
+    EXPECT_EQ(device_->watching, (std::vector<std::string>{"ANN", "ANN over"}));
+    EXPECT_EQ(device_->holdPolls, 5);
 }
 
 }  // namespace

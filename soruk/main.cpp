@@ -64,8 +64,10 @@ int main(int argc, char** argv) {
     }
     if (launch->verb == host::Launch::Verb::Watch) {
         for (const host::Listed& e : host::ListTables(launch->filesDir, kScoreFormat))
-            if (e.entry.level == static_cast<unsigned>(launch->level) && e.rank == launch->rank)
+            if (e.entry.level == static_cast<unsigned>(launch->level) && e.rank == launch->rank) {
                 launch->replay = e.replay;
+                launch->watched = e.entry;
+            }
         if (launch->replay.empty()) {
             std::fprintf(stderr, "soruk: level %d has no entry %d with a replay (soruk --scores lists them)\n",
                          launch->level, launch->rank);

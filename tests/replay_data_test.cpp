@@ -280,3 +280,22 @@ TEST(ScoreListing, ALongScoreFileIsListedAndRecorded) {
 }
 
 }  // namespace
+
+namespace {
+
+// A recording played to its end line is a whole replay: its run ends with 0
+// where the game then waits for a key; a hand-written script that ends so is
+// cut short, as before (4).
+TEST(ReplayIsData, ARecordingPlayedToItsEndIsAWholeReplay) {
+    const std::string dir = TempDir();
+    std::ofstream(dir + "/brief.txt") << "until getch\ntap space\nuntil getch\n";
+    const Ran made = Soruk(dir, "--headless --input brief.txt --record rec.txt");
+    EXPECT_EQ(made.status, 4) << made.err;
+    const Ran replayed = Soruk(dir, "--headless --input rec.txt");
+    EXPECT_EQ(replayed.status, 0) << replayed.err;
+    EXPECT_EQ(replayed.err.find("ended while the game waits"), std::string::npos) << replayed.err;
+    std::ofstream(dir + "/cut.txt") << Without(ReadFile(dir + "/rec.txt"), {"end "});
+    EXPECT_EQ(Soruk(dir, "--headless --input cut.txt").status, 4) << "without its end line it is cut short";
+}
+
+}  // namespace

@@ -399,9 +399,9 @@ run() {
   done
   wait $runner
 }
-mkdir settings picture module other-build terminal headless
+mkdir settings picture module other-build terminal headless scores write-config
 printf 'scale = banana\n' >settings/bad.conf
-cp settings/bad.conf terminal/
+for quiet in terminal scores write-config; do cp settings/bad.conf $quiet/; done
 cp -r "$(dirname "$2")/IMAGES" picture/
 rm picture/IMAGES/INTRO.PCX
 cp -r picture/IMAGES headless/
@@ -415,6 +415,8 @@ run module ./soruk
 run other-build ./soruk
 run terminal script -qec "'$2' --config bad.conf" /dev/null
 run headless "$2" --headless --input in.script
+run scores "$2" --config bad.conf --scores
+run write-config "$2" --config bad.conf --write-config
 )SH";
 
 // Started from a menu, an error that ends the game is also shown in a box
@@ -437,6 +439,9 @@ TEST(SdlWindow, AnErrorThatEndsAGameStartedFromAMenuIsShownInABox) {
         {"other-build", true, "1\n", "is from another build of the game (0.9.0"},
         {"terminal", false, "2\n", "bad.conf:1:"},
         {"headless", false, "1\n", "Error: Unable to load IMAGES\\INTRO.PCX\n"},
+        // What opens no window says so on standard error alone, even with a display there.
+        {"scores", false, "2\n", "bad.conf:1:"},
+        {"write-config", false, "2\n", "bad.conf:1:"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

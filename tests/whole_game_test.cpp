@@ -362,3 +362,25 @@ TEST(WholeGame, MissingIntroOrBriefingPictureIsFatal) {
 }
 
 }  // namespace
+
+namespace {
+
+// Space held through the end of a briefing, as an arcade player shoots: its
+// repeats fill the keyboard buffer while the system reads the keys, and the
+// name entry at the level's end must not take them for the name. The name
+// is what was typed there, and the Enter that ends it is not left for the
+// next briefing.
+TEST(WholeGame, KeysHeldBeforeTheNameEntryAreNoPartOfTheName) {
+    std::string held = "until getch\n";
+    for (int i = 0; i < 100; ++i) held += "down space\nwait 3\n";
+    held += "up space\n";
+    RunOptions o;
+    o.workdir = TempDir();
+    const RunResult r =
+        RunGame(AnyKey() + held + "until play\nwait 100\ntap equals\n" + Name("bob") + AnyKey() + QuitLevel(), o);
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ(Record(1, {{"BOB", 3500}}), ReadFile(o.workdir + "/SORUK.SCR"));
+    EXPECT_EQ((std::vector<long>{1, 2}), LevelsStarted(r)) << "the second briefing waited for its own key";
+}
+
+}  // namespace

@@ -129,6 +129,23 @@ head -c 235 /dev/zero >>"$place/names/SORUK.SCR"
 grep -q '\\x1b\[2J\\x07' "$place/names/listed.txt" && pass "--scores prints a name's control bytes escaped under Wine" ||
   fail "--scores under Wine printed: $(od -c "$place/names/listed.txt" | head -n 3)"
 
+# Space held through a briefing's end: its repeats are no part of the name
+# typed at the level's end, under Wine as natively.
+{
+  printf 'until getch\ntap space\nuntil getch\n'
+  for _ in $(seq 100); do printf 'down space\nwait 3\n'; done
+  printf 'up space\nuntil play\nwait 100\ntap equals\nuntil getch\ntype bob\ntap enter\n'
+  printf 'until getch\ntap space\nuntil play\nwait 5\ntap esc\n'
+} >"$work/held.txt"
+play "$place/native/held" "$work/held.txt" native
+play "$place/wine/held" "$work/held.txt" win
+if cmp -s "$place/native/held/SORUK.SCR" "$place/wine/held/SORUK.SCR" &&
+   [ "$(head -c 7 "$place/wine/held/SORUK.SCR" | tail -c 5 | od -An -c | tr -d ' ')" = 'BOB\0\0' ]; then
+  pass "a key held before the name entry is no part of the name under Wine (BOB)"
+else
+  fail "held Space under Wine: the name is $(head -c 22 "$place/wine/held/SORUK.SCR" | tail -c 20 | od -An -c | head -n 1)"
+fi
+
 # The speaker's sound; no videos on Windows.
 play "$place/native/wav" "$work/golden/$first" native --wav "sound.wav"
 play "$place/wine/wav" "$work/golden/$first" win --wav "sound.wav"

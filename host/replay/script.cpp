@@ -576,6 +576,7 @@ void ScriptPlayer::Step(const Moment& moment, std::vector<std::uint8_t>& scanCod
                     Differs(cmd);
                     return;
                 }
+                ended_ = true;
                 break;
         }
         Next();

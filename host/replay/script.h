@@ -104,6 +104,8 @@ public:
               const Screen* screen = nullptr);
 
     bool Finished() const;
+    // The script's end line was met where it said.
+    bool Ended() const { return ended_; }
 
     // The game put an entry into a table; a script's entry line must meet it.
     void Announced(const TableEntry& entry) { announced_.push_back(entry); }
@@ -156,6 +158,7 @@ private:
     std::deque<TableEntry> announced_;
     std::deque<std::pair<Command, std::uint64_t>> expected_;  // entry lines met, with the retrace they were due at
     std::vector<TableEntry> verified_;
+    bool ended_ = false;
     bool tables_ = false;                 // the recording states the tables read, and its checks hash them
     std::deque<std::string> tableLines_;  // table lines met, not yet read by the game
     std::optional<std::string> handed_;   // the table handed for the read under way

@@ -31,7 +31,8 @@ for _ in $(seq 80); do
   if [ "$colours" -gt 32 ] && [ "$sum" = "$last" ]; then
     cp "$tmp/now.png" "$out"
     rm -rf "$tmp"
-    count() { find . -maxdepth 1 -name 'soruk-*.png' | wc -l; }
+    # A shot's name is claimed empty first and filled when it is written whole.
+    count() { find . -maxdepth 1 -name 'soruk-*.png' -size +0 | wc -l; }
     shots=$(count)
     xdotool key --window "$win" F12 2>/dev/null || true
     for _ in $(seq 50); do
