@@ -58,12 +58,22 @@ var Soruk = (function () {
   page.tables = SorukTables(page);
   window.sorukAudioState = page.audio.state;
 
-  // The game's news, as it happens: the name entry, the sound's S key.
+  // The game's news, as it happens: the name entry, the sound's S key, a
+  // level's end. A level failed is said once the game shows what follows:
+  // the same level's briefing waiting for its key, or the end (Esc). A
+  // shared replay being proved says only its verdict.
+  let passed = null, failed = null;
   function announced(news) {
     if (news.kind === 'nameEntry') page.touch.naming(true);
     if (news.kind === 'nameEntered') page.touch.naming(false);
-    const words = SorukWords.noteFor(news);
-    if (words) page.picture.note(words);
+    if (news.kind === 'levelPassed') passed = news;
+    if (news.kind === 'levelFailed') failed = news;
+    const words = SorukWords.noteFor(news, passed);
+    if (words && !proving) page.picture.note(words, news.kind !== 'soundOn' && news.kind !== 'soundOff');
+  }
+  function sayFailed(again) {
+    if (failed && !proving) page.picture.note(SorukWords.levelFailed(failed, again), true);
+    failed = null;
   }
 
   // ---- buttons: clicked with the mouse, they never keep the keyboard
@@ -126,14 +136,27 @@ var Soruk = (function () {
     try {
       page.download(FS.readFile(KEYS_PLAYED), 'soruk-keys.txt', 'text/plain');
     } catch (e) {
-      page.picture.note('No keys played.');
+      page.picture.note('Nothing played yet.');
     }
   });
-  // Small screens: the bar's buttons fold into one menu.
-  button('menu', () => {
-    const open = !$('bar').classList.contains('open');
-    $('bar').classList.toggle('open', open);
-    $('menu').setAttribute('aria-expanded', String(open));
+  // Touch screens and small windows: the bar's buttons fold into one menu,
+  // and the tables open over the picture. One panel at a time, and the
+  // game stands still while one covers it.
+  function openPanel(name) {
+    $('bar').classList.toggle('open', name === 'menu');
+    $('menu').setAttribute('aria-expanded', String(name === 'menu'));
+    $('tables').classList.toggle('open', name === 'tables');
+    $('tables-button').setAttribute('aria-expanded', String(name === 'tables'));
+    page.keys.stillFor('panel', name !== null);
+  }
+  const panelOpen = () => $('bar').classList.contains('open') || $('tables').classList.contains('open');
+  page.panels = { open: panelOpen, close: () => openPanel(null) };
+  button('menu', () => openPanel($('bar').classList.contains('open') ? null : 'menu'));
+  button('tables-button', () => openPanel($('tables').classList.contains('open') ? null : 'tables'));
+  button('tables-close', () => openPanel(null));
+  // A window grown out of the small layout has no panels: none stays open unseen.
+  window.addEventListener('resize', () => {
+    if (panelOpen() && getComputedStyle($('menu')).display === 'none') openPanel(null);
   });
   showMute();
   if (page.touch.coarse()) $('start').textContent = 'Tap to play';
@@ -185,13 +208,16 @@ var Soruk = (function () {
     window.sorukExit = status;
   };
 
-  // A shared replay's verdict: the game's "verified:" lines, or why not.
+  // A shared replay's verdict in a sentence, and all the game said behind
+  // the details toggle.
   function verdict(status) {
-    const words = SorukWords.verdict(status, page.picture.said, unreadable);
-    $('verdict-text').textContent = words;
+    const { sentence, details } = SorukWords.verdict(status, page.picture.said, unreadable);
+    $('verdict-text').textContent = sentence;
+    $('verdict-said').textContent = details;
+    $('verdict-details').hidden = details === '';
     $('verdict').hidden = false;
     $('again').hidden = true;
-    window.sorukVerdict = words;
+    window.sorukVerdict = sentence;
   }
 
   let holding = false;
@@ -208,11 +234,11 @@ var Soruk = (function () {
     $('again').hidden = false;
     page.picture.showPanels();
     page.touch.naming(false);
+    sayFailed(false);
   }
   button('again', () => location.reload());
   button('verdict-watch', () => page.tables.visit('watch=' + shared.data));
   button('verdict-play', () => { location.href = page.tables.pageAddress(); });
-  button('tables-button', () => $('tables').classList.toggle('open'));
 
   // After one visit the page plays with no network: the service worker keeps
   // this build's files.
@@ -257,7 +283,11 @@ var Soruk = (function () {
     hold: (name) => { page.picture.draw(); holding = true; window.sorukHeld = name; },
     holding: () => holding,
     ready: () => { window.sorukReadyAt = performance.now(); },
-    waiting: (w) => { page.waiting = w; page.touch.showControls(); },
+    waiting: (w) => {
+      page.waiting = w;
+      page.touch.showControls();
+      if (w) sayFailed(true);
+    },
     end,
   };
 })();

@@ -15,16 +15,25 @@ function SorukKeyboard(page) {
   const tap = (code) => { send(code, true); send(code, false); };
   const held = SorukKeys.holders(send);
 
-  // Pause holds the game still, Tab held runs it as fast as it goes.
+  // Pause holds the game still, Tab held runs it as fast as it goes. The
+  // page holds it too while a panel covers the picture (stillFor), apart
+  // from the player's own Pause, which outlasts the panel.
   let paused = false, rushing = false;
+  const stills = new Set();
+  const still = () => paused || stills.size > 0;
   function showHolds() {
-    if (!page.picture.noting()) $('note').textContent = paused ? 'Paused' : rushing ? 'Fast' : '';
+    if (!page.picture.noting()) $('note').textContent = still() ? 'Paused' : rushing ? 'Fast' : '';
     $('pause').textContent = paused ? 'Go on' : 'Pause';
     $('pause').setAttribute('aria-pressed', String(paused));
   }
   function setPaused(p) {
     if (page.options.fast || page.ended) return;
     paused = p;
+    showHolds();
+  }
+  function stillFor(reason, on) {
+    if (on && !page.options.fast && !page.ended) stills.add(reason);
+    else stills.delete(reason);
     showHolds();
   }
   function setRushing(r) {
@@ -104,7 +113,8 @@ function SorukKeyboard(page) {
     tap, hold: held.hold, releaseFrom: held.releaseFrom, releaseAll, takeKeys, takeNext,
     goOn: () => { next = true; },
     showHolds, togglePause: () => setPaused(!paused),
-    end: () => { releaseAll(); paused = false; showHolds(); },
-    holds: () => (paused ? 1 : 0) | (rushing ? 2 : 0),
+    stillFor,
+    end: () => { releaseAll(); paused = false; stills.clear(); showHolds(); },
+    holds: () => (still() ? 1 : 0) | (rushing ? 2 : 0),
   };
 }

@@ -22,7 +22,10 @@ function SorukPicture(page) {
     // a pixel would be resampled once more.
     canvas.style.width = width / ratio + 'px';
     canvas.style.height = height / ratio + 'px';
-    canvas.style.left = Math.floor((box.width * ratio - width) / 2) / ratio + 'px';
+    const side = Math.floor((box.width * ratio - width) / 2) / ratio;
+    canvas.style.left = side + 'px';
+    // The room beside the picture, where the note line goes on a phone on its side.
+    document.body.style.setProperty('--side', side + 'px');
     canvas.style.top = Math.floor((box.height * ratio - height) / 2) / ratio + 'px';
     // Portrait: the touch controls go below the picture rather than over it.
     const below = (box.height * ratio - height) / 2 / ratio;
@@ -50,10 +53,11 @@ function SorukPicture(page) {
     showPanels();
   }
 
-  // Mode 13h shows the canvas; in text mode what the program printed shows.
+  // Mode 13h shows the canvas; in text mode what the program printed shows,
+  // except while a shared replay is proved: its verdict holds what it said.
   function showPanels() {
     canvas.hidden = !page.graphics;
-    text.hidden = page.graphics || text.textContent.length === 0;
+    text.hidden = page.graphics || page.options.verify || text.textContent.length === 0;
   }
 
   const said = [];  // what the game printed, for a shared replay's verdict

@@ -36,7 +36,7 @@ function SorukTables(page) {
   function saved(file) {
     if (file.kind === 'recording') {
       if (file.ok) page.download(FS.readFile(file.path), 'soruk-keys.txt', 'text/plain');
-      else page.picture.note('The keys played could not be saved: ' + file.why, true);
+      else page.picture.note('The recording could not be saved: ' + file.why, true);
       return;
     }
     // Only the player's own replays: a shared replay plays on a folder of its own.

@@ -44,7 +44,13 @@ function SorukTouch(page) {
     } else if (event.pointerType === 'touch') {
       pad.classList.remove('faded');
     }
-    if (page.ended || event.target.closest('button, form')) return;
+    if (event.target.closest('button, form, #verdict')) return;
+    // A tap beside an open panel closes it, and only that.
+    if (page.panels && page.panels.open()) {
+      page.panels.close();
+      return;
+    }
+    if (page.ended) return;
     if (!page.started) {
       page.audio.start();  // the first tap starts the sound; the game does not see it
       return;

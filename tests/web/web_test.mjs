@@ -3,8 +3,10 @@
 // the native shots, keys, touch, gamepads, the window's host keys, sound,
 // the settings kept, the score file (two tabs at once, a bad file loaded),
 // the tables and Load scores against the native reader and validator, the
-// name field as the game announces its name entry, playing offline and the
-// web app's installability.
+// name field as the game announces its name entry, the note line's word at
+// each level's end, phones and tablets (fingertip controls, the picture's
+// size, one panel at a time, a panel holding the game), a shared replay's
+// verdict, playing offline and the web app's installability.
 //   node tests/web/web_test.mjs BUILD_WEB NATIVE_BUILD
 // BUILD_WEB is scripts/web.sh's folder; NATIVE_BUILD holds soruk and tests/soruk_tests.
 import { test, after, before } from 'node:test';
@@ -79,6 +81,13 @@ for (const name of ['ANN', 'ZED'])
 scripts['naming.txt'] = 'until getch\nshot intro.png\ntap space\n' + anyKey + 'until play\nwait 5\nshot play.png\n' +
                         'tap equals\nuntil getch\nshot naming.png\ntype ZOE\ntap enter\nuntil getch\nshot table.png\n' +
                         'tap space\nuntil play\nwait 5\ntap esc\n';
+// Level 1 passed by the testers' key with no name asked (the table has no
+// place for it), then level 2 quit at once.
+scripts['no-place.txt'] = anyKey + anyKey + 'until play\nwait 5\ntap equals\n' + anyKey + 'until play\nwait 5\ntap esc\n';
+// Level 1 failed: Space held until every arrow is gone, with too few points;
+// its briefing again, and the second try quit at once.
+scripts['failed.txt'] = anyKey + anyKey + 'until play\ndown space\nuntil getch\nup space\ntap space\n' +
+                        'until play\nwait 5\ntap esc\n';
 // Scripts the page must refuse as the native game does.
 scripts['bad-line.txt'] = 'wait 1\nfly away\n';
 scripts['long-line.txt'] = 'wait 1\n# ' + 'x'.repeat(9000) + '\n';
@@ -769,7 +778,7 @@ const storedFiles = (page) => page.evaluate(() => new Promise((resolve) => {
   };
 }));
 
-test('a share link of a native replay says verified with the name, on its own score file; changed, cut or unreadable, it says why not', async () => {
+test('a share link of a native replay says verified with the name, on its own score file; changed, cut or unreadable, it says why not in a sentence, the game\'s words behind Details', async () => {
   const native = nativeRun('entry-ANN.txt');
   assert.equal(native.replays.length, 1);
   const replay = native.replays[0];
@@ -780,36 +789,58 @@ test('a share link of a native replay says verified with the name, on its own sc
   await until(page, () => window.sorukScoreSaves >= 1);
   const before = await storedFiles(page);
   assert.deepEqual(Object.keys(before).filter((k) => k.startsWith('replays/')).length, 1);
+  const link = shareLink(replay);
   const cases = [
-    ['the native replay', replay, 0, /^verified: ANN scored 3500 on level 1$/],
-    ['its score changed', replay.replace('entry 1 3500 "ANN"', 'entry 1 3600 "ANN"'), 7,
-     /^This replay does not verify: replay:\d+: the game made no such entry$/],
-    ['its end cut off', replay.slice(0, replay.indexOf('\nend ') + 1), 2, /^This replay does not verify: .*cut short/],
+    ['the native replay', link, 0, 'Verified: ANN scored 3500 on level 1', /^verified: ANN scored 3500 on level 1$/m],
+    ['its score changed', shareLink(replay.replace('entry 1 3500 "ANN"', 'entry 1 3600 "ANN"')), 7,
+     'This replay was changed: the game made no such entry', /^(soruk: )?replay:\d+: the game made no such entry$/m],
+    ['its end cut off', shareLink(replay.slice(0, replay.indexOf('\nend ') + 1)), 2, 'This link is cut short or damaged',
+     /^(soruk: )?replay: the recording is cut short/m],
+    ['the link cut in half', link.slice(0, link.length - Math.floor(link.split('#replay=')[1].length / 2)), 2,
+     'This link is cut short or damaged', /^soruk: the link holds no replay: \S/m],
+    ['no replay in it', base + 'index.html#replay=AAAA', 2, 'This link is cut short or damaged',
+     /^soruk: the link holds no replay: \S/m],
   ];
-  for (const [what, text, status, verdict] of cases) {
-    await page.goto(shareLink(text));
+  for (const [what, address, status, sentence, said] of cases) {
+    await page.goto(address);
     await until(page, () => window.sorukExit !== undefined, null, 30000);
     assert.equal(await page.evaluate(() => window.sorukExit), status, what);
-    assert.match(await page.textContent('#verdict-text'), verdict, what);
+    assert.equal(await page.textContent('#verdict-text'), sentence, what);
     assert.equal(await page.isVisible('#verdict-watch'), true, what);
     assert.equal(await page.isVisible('#again'), false, what);
+    // What the game said shows only on asking, and nowhere else.
+    assert.equal(await page.isVisible('#text'), false, what);
+    assert.equal(await page.isVisible('#verdict-said'), false, what);
+    await page.click('#verdict-details summary');
+    assert.equal(await page.isVisible('#verdict-said'), true, what);
+    assert.match(await page.textContent('#verdict-said'), said, what);
   }
-  await page.goto(base + 'index.html#replay=AAAA');
-  await until(page, () => window.sorukExit !== undefined, null, 30000);
-  assert.match(await page.textContent('#verdict-text'), /^This replay does not verify: the link holds no replay/);
   // The player's score file and replays are as they were.
   assert.deepEqual(await storedFiles(page), before);
   assert.deepEqual(page.problems, []);
   await page.context().close();
+  // On a phone: the verdict's controls take a fingertip, Details opens to a tap.
+  const { defaultBrowserType, ...phone } = devices['Pixel 7'];
+  const context = await browser.newContext(phone);
+  const touched = await context.newPage();
+  await touched.goto(cases[3][1]);
+  await until(touched, () => window.sorukExit !== undefined, null, 30000);
+  assert.equal(await touched.textContent('#verdict-text'), 'This link is cut short or damaged');
+  assert.deepEqual(await smallControls(touched), []);
+  await touched.locator('#verdict-details summary').tap();
+  assert.match(await touched.textContent('#verdict-said'), /the link holds no replay/);
+  assert.equal(await touched.isVisible('#verdict-said'), true);
+  await context.close();
 });
 
-// Every message the note line shows, from the page's start.
+// Every message the note line shows, from the page's start: each text put
+// there, even when the next one follows before the observer hears of it.
 const keepNotes = (page) => page.addInitScript(() => {
   window.notes = [];
   document.addEventListener('DOMContentLoaded', () => {
-    const note = document.getElementById('note');
-    new MutationObserver(() => { if (note.textContent) window.notes.push(note.textContent); })
-      .observe(note, { childList: true, characterData: true, subtree: true });
+    new MutationObserver((changes) => {
+      for (const change of changes) for (const text of change.addedNodes) if (text.data) window.notes.push(text.data);
+    }).observe(document.getElementById('note'), { childList: true });
   });
 });
 const tableRows = (page) => page.$$eval('#tables tr', (trs) => trs.map((r) => [...r.cells].map((c) => c.textContent)));
@@ -839,7 +870,7 @@ test('an entry played in the page keeps its replay across a reload; its table li
   await other.goto(link);
   await until(other, () => window.sorukExit !== undefined, null, 30000);
   assert.equal(await other.evaluate(() => window.sorukExit), 0);
-  assert.equal(await other.textContent('#verdict-text'), 'verified: ZED scored 3500 on level 1');
+  assert.equal(await other.textContent('#verdict-text'), 'Verified: ZED scored 3500 on level 1');
   // Watch plays the same replay in real time.
   await other.click('#verdict-watch');
   await until(other, () => location.hash.startsWith('#watch=') && window.sorukFirstPictureAt !== undefined);
@@ -1132,3 +1163,147 @@ test('a level passed reads the table every tab last stored: the name entry count
   assert.deepEqual(page.problems, []);
   await page.context().close();
 });
+
+// The notes of how levels ended, in the order the note line showed them.
+const levelNotes = (page) => page.evaluate(() => window.notes.filter((n) => /^Level \d+ passed|^\d+ of \d+/.test(n)));
+// The score each try of a level ended with, from a trace: the frame before each level's first, and the last.
+function triesEnded(trace) {
+  const frames = trace.toString('utf8').split('\n').filter((l) => l.length > 0).map((l) => JSON.parse(l));
+  return frames.filter((f, i) => i + 1 === frames.length || frames[i + 1].frame === 1).map((f) => [f.Level, f.Score]);
+}
+
+test('the note line says how each level ended: passed with its place on the table or none, failed with the same level again or the game ended on it', async () => {
+  const full = Array.from({ length: 10 }, (_, i) => [`TOP${i}`, 9000 - 100 * i]);
+  for (const [name, table, expected] of [
+    ['entry-ANN.txt', [['TOP', 9999]], () => ['Level 1 passed: 3500', 'Level 1 passed: 3500 — 2nd on the table',
+                                              '0 of 2500 on level 2']],
+    ['entry-ZED.txt', [], () => ['Level 1 passed: 3500', 'Level 1 passed: 3500 — 1st on the table', '0 of 2500 on level 2']],
+    ['no-place.txt', full, () => ['Level 1 passed: 3500', '0 of 2500 on level 2']],
+    // The score the first try ended with, as the native game's trace has it.
+    ['failed.txt', [], (tries) => [`${tries[0][1]} of 3000: level 1 again`, '0 of 3000 on level 1']],
+  ]) {
+    let tries = null;
+    if (name === 'failed.txt') {
+      const native = nativeRun(name);
+      assert.equal(native.status, 0, native.said);
+      tries = triesEnded(native.trace);
+      assert.deepEqual(tries.map(([level]) => level), [1, 1]);
+      assert.ok(tries[0][1] > 0 && tries[0][1] < 3000, `${tries[0][1]} points`);
+    }
+    const page = await open('');
+    await until(page, () => window.sorukFirstPictureAt !== undefined);
+    await plant(page, table.length ? { 'SORUK.SCR': scoreTable(1, table) } : {});
+    await keepNotes(page);
+    assert.equal((await replayFast(page, name)).status, 0, name);
+    assert.deepEqual(await levelNotes(page), expected(tries), name);
+    assert.deepEqual(page.problems, [], name);
+    await page.context().close();
+  }
+});
+
+// Every visible control a finger could miss: its box under 44 x 44 CSS
+// pixels. A checkbox is tapped through its label, which is measured instead.
+const smallControls = (page) => page.evaluate(() =>
+  [...document.querySelectorAll('button, select, input, summary, label')]
+    .filter((e) => e.checkVisibility() && !(e.type === 'checkbox' && e.closest('label')) && e.type !== 'file')
+    .map((e) => [e.id || e.textContent.trim() || e.tagName, e.getBoundingClientRect()])
+    .filter(([, box]) => box.width < 44 || box.height < 44)
+    .map(([name, box]) => `${name} ${box.width.toFixed(1)} x ${box.height.toFixed(1)}`));
+const shown = (page, id) => page.locator('#' + id).isVisible();
+const overlap = (a, b) => a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+
+for (const device of ['Pixel 7', 'Pixel 7 landscape', 'iPhone 13', 'iPad Mini', 'iPad Mini landscape']) {
+  test(`on ${device} (touch only) every control takes a fingertip, the picture is as large as it fits, one panel at a time, and a panel open holds the game`, async () => {
+    const { defaultBrowserType, ...emulated } = devices[device];
+    const context = await browser.newContext(emulated);
+    const page = await context.newPage();
+    page.problems = [];
+    page.on('pageerror', (e) => page.problems.push(e.message));
+    // A table entry with its replay, so that the tables have Watch and Share.
+    await page.goto(base);
+    await until(page, () => window.sorukFirstPictureAt !== undefined);
+    await plant(page, { 'SORUK.SCR': scoreTable(1, [['ANN', 3500]]),
+                        'replays/L1-3500-ANN-20270101-120000.txt': Buffer.from('scores none\n') });
+    await page.goto(base + '?trace=1');
+    await until(page, () => window.sorukFirstPictureAt !== undefined && window.sorukListed > 0);
+    // The touch layout: the bar is one menu button, the tables a panel it opens.
+    assert.equal(await shown(page, 'menu'), true, 'no menu button');
+    assert.equal(await shown(page, 'load-scores'), false);
+    assert.equal(await shown(page, 'tables'), false);
+    assert.deepEqual(await smallControls(page), [], 'before play');
+    await page.locator('#start').tap();
+    // Taps on the picture's right, clear of the menu's list and the controls.
+    const tapPicture = async () => {
+      const box = await page.locator('#screen').boundingBox();
+      await page.locator('#screen').tap({ position: { x: box.width * 0.8, y: box.height * 0.3 } });
+    };
+    for (let i = 0; i < 2; ++i) {
+      await until(page, () => window.sorukWaiting(), null, 30000);
+      await tapPicture();
+      await until(page, () => !window.sorukWaiting(), null, 5000);
+    }
+    await until(page, () => window.sorukTrace.length > 5, null, 20000);
+    assert.equal(await shown(page, 'shoot'), true);
+    assert.deepEqual(await smallControls(page), [], 'in play');
+    // The picture: 4:3, as large as the stage lets it be; on a phone on its side, the whole height.
+    const { width, height } = emulated.viewport;
+    const picture = await page.locator('#screen').boundingBox(), stage = await page.locator('#stage').boundingBox();
+    const size = `the picture is ${picture.width} x ${picture.height} of ${width} x ${height}`;
+    assert.ok(Math.abs(picture.width / picture.height - 4 / 3) < 0.01, size);
+    assert.ok(picture.x >= 0 && picture.y >= 0 && picture.x + picture.width <= width + 0.5 &&
+              picture.y + picture.height <= height + 0.5, size);
+    assert.ok(Math.abs(picture.width - stage.width) < 1 || Math.abs(picture.height - stage.height) < 1, size);
+    if (height <= 500) assert.ok(Math.abs(picture.height - height) < 1, size);
+    // The note line shows beside or below the picture, never over it.
+    await page.evaluate(() => Soruk.announced({ kind: 'levelPassed', level: 1, score: 3500, name: '', rank: 0, mark: 3000, text: '' }));
+    assert.equal(await page.textContent('#note'), 'Level 1 passed: 3500');
+    const note = await page.locator('#note').boundingBox();
+    assert.ok(note && note.width > 0 && note.y + note.height <= height && note.x + note.width <= width, JSON.stringify(note));
+    assert.equal(overlap(note, picture), false, `the note ${JSON.stringify(note)} covers the picture`);
+    // Frames go by in play; a panel open stops them, closed they go on.
+    const frames = () => page.evaluate(() => window.sorukTrace.length);
+    const still = async (what) => {
+      await page.waitForTimeout(200);  // the retrace already under way
+      const n = await frames();
+      await page.waitForTimeout(800);
+      assert.equal(await frames(), n, `frames passed with ${what}`);
+    };
+    const goesOn = async () => until(page, (n) => window.sorukTrace.length > n + 10, await frames(), 10000);
+    await page.locator('#menu').tap();
+    assert.equal(await shown(page, 'load-scores'), true);
+    await still('the menu open');
+    assert.deepEqual(await smallControls(page), [], 'the menu open');
+    await page.locator('#tables-button').tap();
+    assert.deepEqual([await shown(page, 'tables'), await shown(page, 'load-scores')], [true, false], 'Tables from the menu');
+    assert.equal(await page.isVisible('#tables button.watch'), true);
+    await still('the tables open');
+    assert.deepEqual(await smallControls(page), [], 'the tables open');
+    await page.locator('#menu').tap();
+    assert.deepEqual([await shown(page, 'tables'), await shown(page, 'load-scores')], [false, true], 'Menu over the tables');
+    await page.locator('#menu').tap();
+    assert.equal(await shown(page, 'load-scores'), false);
+    await goesOn();
+    // A tap beside a panel closes it, and the game goes on.
+    await page.locator('#menu').tap();
+    await page.locator('#tables-button').tap();
+    await page.locator('#tables-close').tap();
+    assert.equal(await shown(page, 'tables'), false);
+    await goesOn();
+    await page.locator('#menu').tap();
+    await still('the menu open again');
+    await tapPicture();
+    assert.equal(await shown(page, 'load-scores'), false);
+    await goesOn();
+    // The player's own Pause, pressed in the menu, outlasts it.
+    await page.locator('#menu').tap();
+    await page.locator('#pause').tap();
+    await page.locator('#menu').tap();
+    await still('Pause pressed in the menu');
+    await page.locator('#menu').tap();
+    await page.locator('#pause').tap();
+    await page.locator('#menu').tap();
+    await goesOn();
+    assert.deepEqual(page.problems, []);
+    await context.close();
+  });
+}
