@@ -73,6 +73,18 @@ void Events::OnKey(const SDL_KeyboardEvent& key, bool replaying) {
             paused_ = !paused_;
             return;
         }
+        // F2, like Tab, is the game's only where the settings bind it.
+        if (code == SDL_SCANCODE_F2 && !bindings_.Names(*PcKey(code))) {
+            swallowed_[code] = true;
+            tablesShown_ = !tablesShown_;
+            tablesSince_ = key.timestamp;
+            return;
+        }
+        if (code == SDL_SCANCODE_ESCAPE && watching_) {
+            swallowed_[code] = true;
+            quit_ = true;
+            return;
+        }
         // Tab is the game's only where the settings bind it (key.tab = tab).
         if (code == SDL_SCANCODE_TAB && !bindings_.Names(*PcKey(code))) {
             swallowed_[code] = true;
@@ -88,6 +100,10 @@ void Events::OnKey(const SDL_KeyboardEvent& key, bool replaying) {
     if (swallowed_[code]) {  // a host key's repeats and release
         if (!down) swallowed_[code] = false;
         if (!down && code == SDL_SCANCODE_TAB) fast_ = false;
+        // Held to be looked at, not tapped: the tables go with the key.
+        constexpr Uint32 kTapMs = 400;
+        if (!down && code == SDL_SCANCODE_F2 && tablesShown_ && key.timestamp - tablesSince_ >= kTapMs)
+            tablesShown_ = false;
         return;
     }
     if (replaying) return;

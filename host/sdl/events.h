@@ -1,7 +1,7 @@
 // The window's events: closing, the render device's resets, the keys and the
 // gamepads, turned into the PC's scan codes as the bindings say, apart from
-// the host's own keys (Alt+Enter, F12, F10, Pause, Tab held), which never
-// reach the program.
+// the host's own keys (Alt+Enter, F12, F10, F9, F2, Pause, Tab held), which
+// never reach the program.
 #pragma once
 
 #include <SDL.h>
@@ -41,6 +41,10 @@ public:
     bool PausedByPlayer() const { return paused_; }
     // Tab is held: the game runs as fast as it goes.
     bool FastHeld() const { return fast_; }
+    // F2 shows the tables: while it is held, or from a tap to the next press.
+    bool TablesShown() const { return tablesShown_; }
+    // A replay is watched: Esc ends the run; no other key plays.
+    void SetWatching(bool on) { watching_ = on; }
     // The window has the keyboard's focus (it is taken to have it until SDL
     // says it lost it: a bare X server may never say it was given it).
     bool Focused() const { return focused_; }
@@ -72,6 +76,9 @@ private:
     bool clipWanted_ = false;
     bool paused_ = false;
     bool fast_ = false;
+    bool tablesShown_ = false;
+    Uint32 tablesSince_ = 0;  // when the press that showed them came
+    bool watching_ = false;
     bool focused_ = true;
     std::array<bool, SDL_NUM_SCANCODES> swallowed_{};  // host keys held down
     std::vector<std::uint8_t> typed_;                  // bytes not yet handed over

@@ -1,5 +1,6 @@
 // What the window writes over the game's picture for the player alone: the
-// still mark "PAUSED" and the host's short notes ("SAVED SORUK-0001.PNG").
+// still mark "PAUSED", the host's short notes ("SAVED SORUK-0001.PNG") and
+// the tables over the dimmed picture.
 // It is drawn only into the window, never into the screen the session keeps,
 // so shots, captures, traces and recordings never see it.
 #pragma once
@@ -15,7 +16,11 @@ namespace host {
 struct Overlay {
     std::string mark;  // in the middle of the picture, large
     std::string note;  // in its top left corner
-    bool Empty() const { return mark.empty() && note.empty(); }
+    // Lines in the middle over the dimmed picture; the marked one (or none,
+    // -1) in the marked ink.
+    std::vector<std::string> board;
+    int marked = -1;
+    bool Empty() const { return mark.empty() && note.empty() && board.empty(); }
     bool operator==(const Overlay&) const = default;
 };
 
@@ -64,10 +69,14 @@ inline constexpr Glyph kFont[] = {
     {'_', {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1F}}, {'%', {0x18, 0x19, 0x02, 0x04, 0x08, 0x13, 0x03}},
     {'(', {0x02, 0x04, 0x08, 0x08, 0x08, 0x04, 0x02}}, {')', {0x08, 0x04, 0x02, 0x02, 0x02, 0x04, 0x08}},
     {',', {0x00, 0x00, 0x00, 0x00, 0x0C, 0x04, 0x08}}, {'!', {0x04, 0x04, 0x04, 0x04, 0x04, 0x00, 0x04}},
+    {'*', {0x00, 0x04, 0x15, 0x0E, 0x15, 0x04, 0x00}},
 };
 
 inline constexpr int kCellW = 6, kCellH = 9, kPad = 2;
+inline constexpr int kLineH = 12;  // lines under one another, apart enough to be read as rows
 inline constexpr std::uint32_t kInk = 0xFFFFFFFFu, kBox = 0xC0000000u;
+inline constexpr std::uint32_t kMarkedInk = 0xFFFFFF55u;  // the line to look at, in yellow
+inline constexpr std::uint32_t kDim = 0x80000000u;        // over the picture beneath the tables
 
 inline const Glyph* Find(char c) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -81,31 +90,62 @@ inline std::uint32_t Over(std::uint32_t under, std::uint32_t top) {
     if (a == 0) return under;
     if (a == 255) return top;
     const std::uint32_t v = 255 - a;
-    const std::uint32_t rb = ((top & 0xFF00FFu) * a + (under & 0xFF00FFu) * v) / 255 & 0xFF00FFu;
-    const std::uint32_t g = ((top & 0x00FF00u) * a + (under & 0x00FF00u) * v) / 255 & 0x00FF00u;
-    return 0xFF000000u | rb | g;
+    // Each channel on its own: divided together, red's remainder would run into blue.
+    const auto channel = [&](int shift) {
+        return ((top >> shift & 0xFFu) * a + (under >> shift & 0xFFu) * v) / 255 << shift;
+    };
+    return 0xFF000000u | channel(16) | channel(8) | channel(0);
 }
 
 }  // namespace overlay_detail
 
-// The text as a TextImage.
-inline TextImage RenderText(const std::string& text) {
+// Lines of text, one under another, as one TextImage; the marked line (or
+// none, -1) in the marked ink.
+inline TextImage RenderLines(const std::vector<std::string>& lines, int marked = -1) {
+    using namespace overlay_detail;
     TextImage image;
-    if (text.empty()) return image;
-    image.width = static_cast<int>(text.size()) * overlay_detail::kCellW - 1 + 2 * overlay_detail::kPad;
-    image.height = overlay_detail::kCellH + 2 * overlay_detail::kPad - 2;
-    image.pixels.assign(static_cast<std::size_t>(image.width) * image.height, overlay_detail::kBox);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const overlay_detail::Glyph* g = overlay_detail::Find(text[i]);
-        if (!g) continue;
-        const int x0 = overlay_detail::kPad + static_cast<int>(i) * overlay_detail::kCellW;
-        for (int row = 0; row < 7; ++row)
-            for (int dot = 0; dot < 5; ++dot)
-                if (g->rows[static_cast<std::size_t>(row)] & (0x10 >> dot))
-                    image.pixels[static_cast<std::size_t>(overlay_detail::kPad + row) * image.width + x0 + dot] =
-                        overlay_detail::kInk;
+    std::size_t longest = 0;
+    for (const std::string& line : lines) longest = std::max(longest, line.size());
+    if (longest == 0) return image;
+    image.width = static_cast<int>(longest) * kCellW - 1 + 2 * kPad;
+    image.height = static_cast<int>(lines.size() - 1) * kLineH + kCellH + 2 * kPad - 2;
+    image.pixels.assign(static_cast<std::size_t>(image.width) * image.height, kBox);
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+        const std::uint32_t ink = static_cast<int>(n) == marked ? kMarkedInk : kInk;
+        const int y0 = kPad + static_cast<int>(n) * kLineH;
+        for (std::size_t i = 0; i < lines[n].size(); ++i) {
+            const Glyph* g = Find(lines[n][i]);
+            if (!g) continue;
+            const int x0 = kPad + static_cast<int>(i) * kCellW;
+            for (int row = 0; row < 7; ++row)
+                for (int dot = 0; dot < 5; ++dot)
+                    if (g->rows[static_cast<std::size_t>(row)] & (0x10 >> dot))
+                        image.pixels[static_cast<std::size_t>(y0 + row) * image.width + x0 + dot] = ink;
+        }
     }
     return image;
+}
+
+// The text as a TextImage.
+inline TextImage RenderText(const std::string& text) {
+    if (text.empty()) return {};
+    return RenderLines({text});
+}
+
+// Darkens an area width x height (pitch pixels a row) of ARGB pixels, for
+// the tables to stand out.
+inline void Dim(std::uint32_t* pixels, int pitch, int width, int height) {
+    // As Over(pixel, kDim), by a table: a whole window's pixels every frame.
+    static const std::array<std::uint8_t, 256> kDimmed = [] {
+        std::array<std::uint8_t, 256> dimmed{};
+        for (std::uint32_t c = 0; c < 256; ++c)
+            dimmed[c] = static_cast<std::uint8_t>(c * (255 - (overlay_detail::kDim >> 24)) / 255);
+        return dimmed;
+    }();
+    for (int y = 0; y < height; ++y)
+        for (std::uint32_t *p = pixels + static_cast<std::size_t>(y) * pitch, *end = p + width; p < end; ++p)
+            *p = 0xFF000000u | std::uint32_t{kDimmed[*p >> 16 & 0xFF]} << 16 |
+                 std::uint32_t{kDimmed[*p >> 8 & 0xFF]} << 8 | kDimmed[*p & 0xFF];
 }
 
 // Blends image, each pixel as a block of scale x scale, into the ARGB pixels
@@ -136,6 +176,14 @@ inline OverlayPlace NotePlace(const TextImage& note, int width, int height) {
     int scale = std::max(1, height / 240);
     while (scale > 1 && note.width * scale > width) --scale;
     return {2 * scale, 2 * scale, scale};
+}
+
+// The tables in the middle: as large as the notes' scale allows, in whole
+// steps, smaller if they would not fit.
+inline OverlayPlace BoardPlace(const TextImage& board, int width, int height) {
+    int scale = std::max(1, height / 240);
+    while (scale > 1 && (board.width * scale > width || board.height * scale > height)) --scale;
+    return {(width - board.width * scale) / 2, (height - board.height * scale) / 2, scale};
 }
 
 }  // namespace host

@@ -92,7 +92,7 @@ private:
         TextImage image;
         SDL_Texture* texture = nullptr;
     };
-    std::array<Drawn, 2> overlayTextures_{};  // the mark and the note
+    std::array<Drawn, 3> overlayTextures_{};  // the tables, the mark and the note
     std::vector<std::uint8_t> shown_;         // the picture and DAC last drawn
     bool redraw_ = true;
     // Fullscreen done by hand where no window manager would grant it.

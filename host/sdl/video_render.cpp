@@ -100,6 +100,12 @@ bool Video::RenderInSoftware(const Screen& screen, const std::array<std::uint32_
         pitch = target.w;
     }
     scaler_.Scale(screen.vram, colour.data(), target.w, target.h, out, pitch);
+    if (!overlay.board.empty()) {
+        Dim(out, pitch, target.w, target.h);
+        const TextImage board = RenderLines(overlay.board, overlay.marked);
+        const OverlayPlace at = BoardPlace(board, target.w, target.h);
+        BlendText(board, at.scale, at.x, at.y, out, pitch, target.w, target.h);
+    }
     if (!overlay.mark.empty()) {
         const TextImage mark = RenderText(overlay.mark);
         const OverlayPlace at = MarkPlace(mark, target.w, target.h);
@@ -123,17 +129,29 @@ bool Video::RenderInSoftware(const Screen& screen, const std::array<std::uint32_
 }
 
 // The overlay on the GPU path: each text a small texture, scaled by whole
-// steps and sampled nearest, so that its dots stay sharp.
+// steps and sampled nearest, so that its dots stay sharp; the tables over
+// the picture darkened by a blended black.
 bool Video::DrawOverlay(const Overlay& overlay, const SDL_Rect& target) {
     bool ok = true;
-    for (int part = 0; part < 2; ++part) {
-        const std::string& text = part == 0 ? overlay.mark : overlay.note;
+    if (!overlay.board.empty()) {
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, overlay_detail::kDim >> 24);
+        ok = SDL_RenderFillRect(renderer_, &target) == 0;
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    }
+    for (int part = 0; part < 3; ++part) {
+        // The board's key holds its lines and which one is marked.
+        std::string text = part == 0 ? std::string() : part == 1 ? overlay.mark : overlay.note;
+        if (part == 0 && !overlay.board.empty()) {
+            text = std::to_string(overlay.marked);
+            for (const std::string& line : overlay.board) text += "\n" + line;
+        }
         Drawn& d = overlayTextures_[static_cast<std::size_t>(part)];
         if (text.empty()) continue;
         if (!d.texture || d.text != text) {
             if (d.texture) SDL_DestroyTexture(d.texture);
             d.text = text;
-            d.image = RenderText(text);
+            d.image = part == 0 ? RenderLines(overlay.board, overlay.marked) : RenderText(text);
             d.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, d.image.width,
                                           d.image.height);
             if (!d.texture) return false;
@@ -141,8 +159,9 @@ bool Video::DrawOverlay(const Overlay& overlay, const SDL_Rect& target) {
             SDL_SetTextureScaleMode(d.texture, SDL_ScaleModeNearest);
             SDL_UpdateTexture(d.texture, nullptr, d.image.pixels.data(), d.image.width * 4);
         }
-        const OverlayPlace at =
-            part == 0 ? MarkPlace(d.image, target.w, target.h) : NotePlace(d.image, target.w, target.h);
+        const OverlayPlace at = part == 0   ? BoardPlace(d.image, target.w, target.h)
+                                : part == 1 ? MarkPlace(d.image, target.w, target.h)
+                                            : NotePlace(d.image, target.w, target.h);
         const SDL_Rect to{target.x + at.x, target.y + at.y, d.image.width * at.scale, d.image.height * at.scale};
         ok = SDL_RenderCopy(renderer_, d.texture, nullptr, &to) == 0 && ok;
     }

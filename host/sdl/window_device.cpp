@@ -59,11 +59,13 @@ public:
     }
     void Announced(const Announcement& news) override;
     void Saved(const SavedFile& file) override { notes_.Saved(file, WallNowNs()); }
+    void Tables(const std::vector<Listed>& tables) override { notes_.Tables(tables); }
+    void Watching(const TableEntry& entry, bool over) override;
     void Close() override;
 
 private:
     void Release();
-    Overlay Current(std::int64_t now) { return notes_.Current(now, paused_, fast_); }
+    Overlay Current(std::int64_t now) { return notes_.Current(now, paused_, fast_, events_.TablesShown()); }
     // The sound follows the holds: none while paused, fast or (if so set)
     // while another window has the focus.
     void FollowHolds(bool paused, bool fast);
@@ -80,7 +82,8 @@ private:
     Events events_;
     bool inPlay_ = false;  // the game read the keyboard itself at the latest retrace
     std::unique_ptr<VirtualPad> testPad_;
-    bool replaying_ = false;
+    bool replaying_ = false;  // the player's keys do not play: a script does, or a replay is watched
+    bool watching_ = false;
     // The game waits for the player's name (from its NameEntry to its
     // NameEntered): the pads pick letters, unless a script plays.
     bool nameEntry_ = false;
@@ -152,15 +155,21 @@ void WindowDevice::Announced(const Announcement& news) {
     notes_.Announced(news, WallNowNs());
 }
 
+void WindowDevice::Watching(const TableEntry& entry, bool over) {
+    watching_ = true;
+    events_.SetWatching(true);
+    notes_.Watching(entry, over);
+}
+
 void WindowDevice::Poll(const Moment& moment, const Screen& screen, DeviceInput& input) {
     if (moment.atRetrace && !input.holding) {
         if (testPad_) testPad_->Step(moment);
         inPlay_ = moment.gameKeyboard;
     }
-    replaying_ = input.replaying;
+    replaying_ = input.replaying || watching_;
     // A script's keys enter its names; a pad's letters would only be lost.
     events_.SetNameEntry(nameEntry_ && !replaying_);
-    events_.Pump(input.replaying);
+    events_.Pump(replaying_);
     input.quit = events_.Quit();
     input.shot = events_.TakeShotRequest();
     input.capture = events_.TakeCaptureToggle();
@@ -172,8 +181,8 @@ void WindowDevice::Poll(const Moment& moment, const Screen& screen, DeviceInput&
         notes_.Note("SOUND OFF: NOT IN FOCUS", WallNowNs());
     unfocusedMute_ = unfocused && options_.muteUnfocused;
     FollowHolds(input.paused, input.fast);
-    // Paused, no retrace comes to show a picture: the still mark is drawn here.
-    if (input.paused && video_.Visible() && screen.mode == 0x13) {
+    // Paused or held, no retrace comes to show a picture: the still mark is drawn here.
+    if ((input.paused || input.holding) && video_.Visible() && screen.mode == 0x13) {
         const Overlay overlay = Current(WallNowNs());
         if (!(overlay == shownOverlay_)) video_.Spoilt();
         if (!video_.Unchanged(screen)) {
@@ -184,8 +193,7 @@ void WindowDevice::Poll(const Moment& moment, const Screen& screen, DeviceInput&
     }
     // Keys are handed over at retrace starts only, the points a recorded
     // script can name, so that a replay meets the same program state.
-    if (moment.atRetrace && !input.replaying && !input.holding && !input.paused)
-        events_.HandOver(input.scanCodes, moment);
+    if (moment.atRetrace && !replaying_ && !input.holding && !input.paused) events_.HandOver(input.scanCodes, moment);
 }
 
 void WindowDevice::FollowHolds(bool paused, bool fast) {

@@ -633,7 +633,8 @@ TEST_F(WindowNotes, SayWhatWasSavedAndWhatTheGameTurned) {
         {{Saved(File::Replay, "replays/1-1200.script"), Saved(File::ReplayRemoved, "replays/1-900.script")}, {}, ""},
         {{}, {Kind::SoundOff}, "SOUND OFF"},
         {{}, {Kind::SoundOff, Kind::SoundOn}, "SOUND ON"},
-        {{}, {Kind::LevelPassed, Kind::NameEntry, Kind::NameEntered, Kind::Entry, Kind::Dropped}, ""},
+        // A level's word and an entry's table are window_tables_test.cpp's; the rest is not told.
+        {{}, {Kind::NameEntry, Kind::NameEntered, Kind::Dropped, Kind::TableReading, Kind::TableRead}, ""},
     };
     options_.window.rememberWindow = false;
     for (const auto& c : cases) {
