@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/options.h"
 
@@ -29,5 +30,11 @@ std::string SettingsText(const Options& options);
 // there only once the new one is complete. Through a symbolic link it is the
 // link's target that is replaced, and the link stays.
 bool WriteSettings(const std::string& path, const Options& options, std::string& error);
+
+// The help as --help prints it, and every name the command line takes (the
+// --no- forms too), so that the help and the manual can be held to them.
+// (Here, not in options.h: that header is part of the modules' interface.)
+std::string HelpText();
+std::vector<std::string> OptionNames();
 
 }  // namespace host

@@ -2,16 +2,17 @@
 # Cross-builds the game for 64-bit Windows and writes
 # build/windows/soruk-VERSION-windows-x64.zip: soruk.exe, the window module
 # soruk-sdl.dll, SDL2.dll and the compiler's runtime DLLs, IMAGES\, README.txt
-# and the copyright. SDL2, zlib and libpng are built from Debian's own source
-# packages (a deb-src entry for this machine's Debian mirror is added when
-# missing), once for each of their versions, under build/windows-deps.
+# and COPYRIGHT.txt (the game's, and the licences of the libraries it
+# carries). SDL2, zlib and libpng are built from Debian's own source packages
+# (a deb-src entry for this machine's Debian mirror is added when missing),
+# once for each of their versions, under build/windows-deps.
 #   scripts/windows.sh
 #   SORUK_NATIVE_BUILD=build/ci-release scripts/windows.sh   (the art from that build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 case "${1:-}" in
-  -h|--help) sed -n 2,9p "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+  -h|--help) sed -n 2,10p "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
   '') ;;
   *) echo "usage: $0" >&2; exit 2 ;;
 esac
@@ -109,15 +110,18 @@ rm -rf "$prefix/include/CLI" "$prefix/share/cmake/CLI11"
 cp -r /usr/include/CLI "$prefix/include/CLI"
 cp -r /usr/share/cmake/CLI11 "$prefix/share/cmake/CLI11"
 
-# The pictures and the window's icon are painted by the art tool, a native
-# program: in build/release, or the configured native build SORUK_NATIVE_BUILD.
+# The pictures and the icons (the window's, and soruk.exe's .ico) are painted by
+# the art tool, a native program: in build/release, or the configured native
+# build SORUK_NATIVE_BUILD.
 native=${SORUK_NATIVE_BUILD:-$root/build/release}
 native=$(cd "$(dirname "$native")" && pwd)/$(basename "$native")
 [ -n "${SORUK_NATIVE_BUILD:-}" ] || cmake --preset release >/dev/null
-cmake --build "$native" -j "$jobs" --target soruk_images soruk_icon_header
+cmake --build "$native" -j "$jobs" --target soruk_images soruk_icon_header soruk_windows_icon
 
 # CI builds it with warnings as errors (SORUK_WINDOWS_WERROR=ON).
-cmake --preset windows -DSORUK_NATIVE_BUILD="$native" -DSORUK_WERROR="${SORUK_WINDOWS_WERROR:-OFF}" >/dev/null
+# host/win/soruk.rc finds the .ico in the native build's generated files.
+cmake --preset windows -DSORUK_NATIVE_BUILD="$native" -DSORUK_WERROR="${SORUK_WINDOWS_WERROR:-OFF}" \
+  -DCMAKE_RC_FLAGS="--include-dir=$native/generated" >/dev/null
 cmake --build --preset windows -j "$jobs"
 
 version=$(sed -n 's/^project(soruk VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
@@ -147,7 +151,22 @@ while [ ${#queue[@]} -gt 0 ]; do
 done
 # Text for Notepad: CRLF line ends.
 sed 's/$/\r/' dist/windows/README.txt >"$stage/README.txt"
-sed 's/$/\r/' dist/debian/copyright >"$stage/COPYRIGHT.txt"
+# The copyright: the game's, then the licence of each library the folder
+# carries, from the very sources it was built from.
+licence() {
+  local version upstream dir
+  version=$(source_version "$1"); upstream=${version#*:}; upstream=${upstream%-*}
+  dir=$deps/src/$1-$upstream
+  [ -f "$dir/$3" ] || dir=$(unpack "$1" "$version")
+  printf '\n%s\n%s\n\n' "------------------------------------------------------------------------------" "$2"
+  cat "$dir/$3"
+}
+{
+  cat dist/windows/COPYRIGHT.txt
+  licence libsdl2 "SDL2.dll: the zlib licence" LICENSE.txt
+  licence libpng1.6 "libpng: the libpng licence" LICENSE
+  licence zlib "zlib: the zlib licence" LICENSE
+} | sed 's/$/\r/' >"$stage/COPYRIGHT.txt"
 x86_64-w64-mingw32-strip "$stage"/*.exe "$stage"/*.dll
 (cd "$out" && rm -f "$name.zip" && zip -qr -X "$name.zip" "$name")
 echo "Built $out/$name.zip ($(du -k "$out/$name.zip" | cut -f1) KB)"

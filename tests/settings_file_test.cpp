@@ -8,9 +8,12 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "host/bindings.h"
 #include "host/options.h"
 #include "host/settings.h"
 #include "tests/support/run.h"
@@ -126,3 +129,44 @@ TEST_F(SettingsFileTest, WriteSettingsSaysWhyItRefuses) {
 }
 
 }  // namespace
+
+// The README's table of the gamepad's default bindings is the bindings' own:
+// every input once, each with the binding a fresh settings file writes.
+TEST(SettingsDocs, TheReadmeGivesEveryPadInputItsDefault) {
+    const std::string readme = soruk_test::ReadFile(std::string(SORUK_TEST_DATA) + "/../../README.md");
+    const std::size_t table = readme.find("| Input | Default |");
+    ASSERT_NE(table, std::string::npos);
+    const auto quoted = [](const std::string& cell) {
+        std::vector<std::string> names;
+        for (std::size_t at = cell.find('`'); at != std::string::npos; at = cell.find('`', at + 1)) {
+            const std::size_t end = cell.find('`', at + 1);
+            names.push_back(cell.substr(at + 1, end - at - 1));
+            at = end;
+        }
+        return names;
+    };
+    const host::Bindings defaults;
+    std::multiset<std::string> named;
+    std::istringstream lines(readme.substr(table));
+    std::string line;
+    std::getline(lines, line);
+    std::getline(lines, line);  // |---|---|
+    while (std::getline(lines, line) && line.rfind("| `", 0) == 0) {
+        const std::size_t split = line.find(" | ");
+        const std::vector<std::string> bound = quoted(line.substr(split));
+        ASSERT_EQ(bound.size(), 1u) << line;
+        std::vector<std::string> inputs = quoted(line.substr(0, split));
+        // paddle1`–`paddle4: the four of them
+        if (line.find("`paddle1`–`paddle4`") != std::string::npos) inputs.insert(inputs.end(), {"paddle2", "paddle3"});
+        for (const std::string& name : inputs) {
+            named.insert(name);
+            const auto input = host::PadInputByName(name);
+            ASSERT_TRUE(input) << name;
+            EXPECT_EQ(host::BindingName(defaults.ForPad(*input)), bound[0]) << name;
+        }
+    }
+    std::multiset<std::string> every;
+    for (int i = 0; i < host::kPadInputs; ++i)
+        every.insert(std::string(host::PadInputName(static_cast<host::PadInput>(i))));
+    EXPECT_EQ(named, every);
+}

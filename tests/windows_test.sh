@@ -207,5 +207,53 @@ else
   fail "no intro in a window (native or under Wine)"
 fi
 
+# The help of the Windows build: the native options but the videos, in the
+# same groups, with the Windows folders and without the video keys.
+listed() {
+  tr -d '\r' <"$1" | awk '/^  -/ { s = substr($0, 3); i = index(s, "  "); if (i) s = substr(s, 1, i - 1)
+                                   n = split(s, a, ", "); for (k = 1; k <= n; k++) { split(a[k], w, " "); print w[1] } }' | sort
+}
+"$native/soruk" --help >"$work/native-help.txt"
+want=$(listed "$work/native-help.txt" | grep -v -x -e --capture -e --capture-scale -e --capture-from -e --capture-encoders)
+if [ "$(listed "$work/help.txt")" = "$want" ] && [ -n "$want" ]; then
+  pass "--help under Wine lists every option but the video ones, each once"
+else
+  fail "--help under Wine lists: $(listed "$work/help.txt" | tr '\n' ' ')"
+fi
+missing=
+for w in 'Play:' 'Window:' 'Replays and scores:' 'Testing:' '%APPDATA%\soruk\soruk.conf' '%LOCALAPPDATA%\soruk' 'F12'; do
+  grep -qF -- "$w" "$work/help.txt" || missing="$missing [$w]"
+done
+for w in 'Video:' 'F10' 'F9' '~/.' 'XDG_' '{false}' 'INT'; do
+  ! grep -qF -- "$w" "$work/help.txt" || missing="$missing [not $w]"
+done
+[ -z "$missing" ] && pass "--help under Wine names the Windows folders and no video" || fail "--help under Wine:$missing"
+
+# soruk.exe carries the game's icon: its icon images are those of the .ico
+# the native build painted, size for size.
+ico=$native/generated/soruk.ico
+ico_sizes=$(for i in $(seq 0 $(($(od -An -tu2 -j4 -N2 "$ico") - 1))); do
+  od -An -tu4 -j $((6 + 16 * i + 8)) -N4 "$ico"; done | tr -d ' ' | sort -n | paste -sd ' ')
+exe_sizes=$(x86_64-w64-mingw32-objdump -p "$game/soruk.exe" |
+  awk '/^[0-9a-f]+   Entry: ID: / { type = $4 } /Leaf:/ && type == "0x000003," { sub(",", "", $6); print $6 }' |
+  while read -r hex; do echo $((16#${hex#0x})); done | sort -n | paste -sd ' ')
+if [ -n "$ico_sizes" ] && [ "$exe_sizes" = "$ico_sizes" ] &&
+   x86_64-w64-mingw32-objdump -p "$game/soruk.exe" | grep -qE '^[0-9a-f]+   Entry: ID: 0x00000e,'; then
+  pass "soruk.exe carries the game's icon ($ico_sizes bytes)"
+else
+  fail "soruk.exe's icons: [$exe_sizes], the .ico's: [$ico_sizes]"
+fi
+
+# The zip's copyright is its own: the game for Windows and the licences of
+# the libraries it carries.
+c=$(tr -d '\r' <"$game/COPYRIGHT.txt")
+if grep -q 'SORUK for Windows' <<<"$c" && ! grep -q 'for Linux' <<<"$c" && grep -q 'Sam Lantinga' <<<"$c" &&
+   grep -q 'PNG Reference Library License' <<<"$c" && grep -q 'Jean-loup Gailly' <<<"$c" &&
+   grep -q 'mingw-w64 project' <<<"$c"; then
+  pass "COPYRIGHT.txt is the Windows build's, with SDL's, libpng's, zlib's and winpthreads' licences"
+else
+  fail "COPYRIGHT.txt: $(head -c 200 <<<"$c")"
+fi
+
 [ "$failures" -eq 0 ] || { echo "$failures Windows checks failed" >&2; exit 1; }
 echo "The Windows build plays as the native one."

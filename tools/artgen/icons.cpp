@@ -3,6 +3,8 @@
 // game's own target and arrow and written as DIR/NxN/apps/soruk.png.
 // soruk_icons --header FILE SIZE: the same picture as a C++ header of ARGB
 // pixels, built into the window module for the window's own icon.
+// soruk_icons --ico FILE: the Windows icon of soruk.exe, the sizes Explorer
+// asks for in one .ico.
 //
 // Every size shows the sprites' pixels by nearest neighbour, so the icon stays
 // as sharp as the game's screen.
@@ -13,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -52,18 +55,20 @@ art::Canvas IconPicture(int size) {
     return icon;
 }
 
+void AppendBytes(png_structp png, png_bytep data, png_size_t size) {
+    auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + size);
+}
+
 // A palette PNG whose colour 0 is transparent, as the game treats it.
-bool WritePng(const std::string& path, const art::Canvas& c, const std::vector<std::uint8_t>& levels) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return false;
+bool EncodePng(const art::Canvas& c, const std::vector<std::uint8_t>& levels, std::vector<std::uint8_t>& out) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
     if (info == nullptr || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
-        std::fclose(file);
         return false;
     }
-    png_init_io(png, file);
+    png_set_write_fn(png, &out, AppendBytes, nullptr);
     png_set_IHDR(png, info, static_cast<png_uint_32>(c.Width()), static_cast<png_uint_32>(c.Height()), 8,
                  PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color colours[256];
@@ -76,7 +81,90 @@ bool WritePng(const std::string& path, const art::Canvas& c, const std::vector<s
         png_write_row(png, c.Pixels().data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(c.Width()));
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    return std::fclose(file) == 0;
+    return true;
+}
+
+bool WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    const std::string temporary = path + ".tmp";
+    std::FILE* file = std::fopen(temporary.c_str(), "wb");
+    if (file == nullptr) return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    if (std::fclose(file) != 0 || !written) return false;
+    return std::rename(temporary.c_str(), path.c_str()) == 0;
+}
+
+bool WritePng(const std::string& path, const art::Canvas& c, const std::vector<std::uint8_t>& levels) {
+    std::vector<std::uint8_t> bytes;
+    return EncodePng(c, levels, bytes) && WriteFile(path, bytes);
+}
+
+void Put16(std::vector<std::uint8_t>& out, unsigned v) {
+    out.push_back(static_cast<std::uint8_t>(v));
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+void Put32(std::vector<std::uint8_t>& out, std::size_t v) {
+    Put16(out, static_cast<unsigned>(v & 0xFFFF));
+    Put16(out, static_cast<unsigned>(v >> 16));
+}
+
+// An icon's image as a 32-bit bitmap, as every Windows reads: BGRA rows from
+// the bottom up, then the mask of transparent pixels (ignored beside alpha,
+// but older readers want it).
+std::vector<std::uint8_t> IconBitmap(const art::Canvas& c, const std::vector<std::uint8_t>& levels) {
+    const int w = c.Width(), h = c.Height();
+    std::vector<std::uint8_t> out;
+    Put32(out, 40);  // BITMAPINFOHEADER
+    Put32(out, static_cast<std::size_t>(w));
+    Put32(out, static_cast<std::size_t>(2 * h));  // the colours and the mask
+    Put16(out, 1);
+    Put16(out, 32);
+    for (int i = 0; i < 6; ++i) Put32(out, 0);
+    for (int y = h - 1; y >= 0; --y)
+        for (int x = 0; x < w; ++x) {
+            const int index = c.Get(x, y);
+            out.insert(out.end(), {levels[3 * index + 2], levels[3 * index + 1], levels[3 * index],
+                                   static_cast<std::uint8_t>(index == 0 ? 0 : 255)});
+        }
+    const int maskRow = (w + 31) / 32 * 4;
+    for (int y = h - 1; y >= 0; --y) {
+        std::vector<std::uint8_t> row(static_cast<std::size_t>(maskRow), 0);
+        for (int x = 0; x < w; ++x)
+            if (c.Get(x, y) == 0) row[static_cast<std::size_t>(x / 8)] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+        out.insert(out.end(), row.begin(), row.end());
+    }
+    return out;
+}
+
+// The .ico: bitmaps for the small sizes, PNG for 256 pixels (as Windows
+// itself stores its large icons).
+bool WriteIco(const std::string& path, const std::vector<std::uint8_t>& levels) {
+    const int sizes[] = {16, 24, 32, 48, 64, 256};
+    const std::size_t count = std::size(sizes);
+    std::vector<std::vector<std::uint8_t>> images;
+    for (const int size : sizes) {
+        std::vector<std::uint8_t> image;
+        if (size < 256)
+            image = IconBitmap(IconPicture(size), levels);
+        else if (!EncodePng(IconPicture(size), levels, image))
+            return false;
+        images.push_back(std::move(image));
+    }
+    std::vector<std::uint8_t> out;
+    Put16(out, 0);
+    Put16(out, 1);  // an icon
+    Put16(out, static_cast<unsigned>(count));
+    std::size_t offset = 6 + 16 * count;
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto side = static_cast<std::uint8_t>(sizes[i] % 256);  // 0 is 256
+        out.insert(out.end(), {side, side, 0, 0});
+        Put16(out, 1);
+        Put16(out, 32);
+        Put32(out, images[i].size());
+        Put32(out, offset);
+        offset += images[i].size();
+    }
+    for (const auto& image : images) out.insert(out.end(), image.begin(), image.end());
+    return WriteFile(path, out);
 }
 
 // kIconSize and kIconPixels (ARGB, colour 0 transparent), written whole.
@@ -105,6 +193,13 @@ bool WriteHeader(const std::string& path, const art::Canvas& c, const std::vecto
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--ico") {
+        if (!WriteIco(argv[2], art::ToFileLevels(art::GamePalette()))) {
+            std::fprintf(stderr, "soruk_icons: cannot write %s\n", argv[2]);
+            return 1;
+        }
+        return 0;
+    }
     if (argc == 4 && std::string(argv[1]) == "--header") {
         const int size = std::atoi(argv[3]);
         if (size < 16 || size > 256 ||
