@@ -207,6 +207,51 @@ TEST_F(PadHostTest, TheLetterPickerFollowsTheGamesNameEntry) {
     }
 }
 
+// The letter picker, press by press: up and down step through the letters
+// (wrapping past either end) and type the one at the cursor in place of the
+// last, south and right take it, west steps back, Start ends the name. The
+// first press of a letter picks the one last used; the table's thirteenth
+// letter ends the name as it is typed, so it is typed only once taken.
+TEST_F(PadHostTest, TheLetterPickerTypesWhatEachPressPicks) {
+    using B = SDL_GameControllerButton;
+    const Bytes back = {0x0E, 0x8E}, a = {0x1E, 0x9E}, b = {0x30, 0xB0}, space = {0x39, 0xB9}, nine = {0x0A, 0x8A};
+    const auto then = [](Bytes x, const Bytes& y) {
+        x.insert(x.end(), y.begin(), y.end());
+        return x;
+    };
+    const struct Press {
+        const char* what;
+        B button;
+        Bytes codes;
+    } first[] = {
+        {"up picks the first letter", SDL_CONTROLLER_BUTTON_DPAD_UP, a},
+        {"up again: the next in its place", SDL_CONTROLLER_BUTTON_DPAD_UP, then(back, b)},
+        {"down: the one before", SDL_CONTROLLER_BUTTON_DPAD_DOWN, then(back, a)},
+        {"down from the first: the last, a space", SDL_CONTROLLER_BUTTON_DPAD_DOWN, then(back, space)},
+        {"down: 9", SDL_CONTROLLER_BUTTON_DPAD_DOWN, then(back, nine)},
+        {"south takes it as it stands", SDL_CONTROLLER_BUTTON_A, {}},
+        {"up picks the letter last used", SDL_CONTROLLER_BUTTON_DPAD_UP, nine},
+        {"west takes back the letter picked", SDL_CONTROLLER_BUTTON_X, back},
+        {"west again: the one taken", SDL_CONTROLLER_BUTTON_X, back},
+        {"south with none picked types the last used", SDL_CONTROLLER_BUTTON_A, nine},
+        {"right takes it too", SDL_CONTROLLER_BUTTON_DPAD_RIGHT, nine},
+        {"start ends the name", SDL_CONTROLLER_BUTTON_START, {0x1C, 0x9C}},
+    };
+    Announce(Kind::NameEntry);
+    for (const Press& p : first) EXPECT_EQ(Tap(p.button), p.codes) << p.what;
+    Announce(Kind::NameEntered);
+
+    // A new name begins at the first letter with nothing taken.
+    Announce(Kind::NameEntry);
+    EXPECT_EQ(Tap(SDL_CONTROLLER_BUTTON_X), back) << "west with nothing taken";
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(Tap(SDL_CONTROLLER_BUTTON_A), a) << "letter " << i + 1;
+    EXPECT_EQ(Tap(SDL_CONTROLLER_BUTTON_DPAD_UP), Bytes{}) << "the thirteenth is not typed while picked";
+    EXPECT_EQ(Tap(SDL_CONTROLLER_BUTTON_DPAD_UP), Bytes{});
+    EXPECT_EQ(Tap(SDL_CONTROLLER_BUTTON_A), b) << "but once taken";
+    Announce(Kind::NameEntered);
+    EXPECT_EQ(Tap(SDL_CONTROLLER_BUTTON_DPAD_UP), kUpKey) << "the name entered, up is up again";
+}
+
 // A name the game asks for during a replay is the script's to type: the pad
 // picks nothing meanwhile, and once the script is over the player's pad
 // begins the name from the first letter.
