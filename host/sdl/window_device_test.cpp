@@ -225,6 +225,29 @@ TEST_F(WindowTest, KeysPressWhatTheSettingsBindThemTo) {
     }
 }
 
+// Paused, the game stands still but the player is still heard: a shot
+// asked for while paused is saved then, before the pause ends (here the
+// player ends it once the shot is there).
+TEST_F(WindowTest, AShotAskedForWhilePausedIsSavedBeforeThePauseEnds) {
+    Start();
+    host_->Mode(0x13);
+    std::thread player([] {
+        for (int i = 0; i < 1000 && !fs::exists("soruk-0001.png"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        Key(SDL_SCANCODE_PAUSE, true);
+        Key(SDL_SCANCODE_PAUSE, false);
+    });
+    Key(SDL_SCANCODE_PAUSE, true);
+    Key(SDL_SCANCODE_PAUSE, false);
+    Key(SDL_SCANCODE_F12, true);
+    Key(SDL_SCANCODE_F12, false);
+    const Bytes codes = Retrace(1);
+    player.join();
+    EXPECT_TRUE(fs::exists("soruk-0001.png"));
+    EXPECT_FALSE(fs::exists("soruk-0002.png"));
+    EXPECT_EQ(codes, Bytes{});
+}
+
 TEST_F(WindowTest, ClosingTheWindowEndsAtOnceWithZero) {
     for (int how = 0; how < 2; ++how) {
         Start();
