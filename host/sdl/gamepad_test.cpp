@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "host/sdl/window_device.h"
 #include "pc/clock.h"
 #include "tests/support/run.h"
 #include "tests/support/window_run.h"
@@ -170,6 +171,58 @@ TEST_F(PadHostTest, APadPulledOutLetsGoAndAnotherPluggedInPlays) {
     EXPECT_EQ(Retrace(), Bytes{});  // a new pad presses nothing by arriving
     Button(SDL_CONTROLLER_BUTTON_A, true);
     EXPECT_EQ(Retrace(), Bytes{0x39});
+}
+
+// A button bound to pause (Guide unless the settings say otherwise; here
+// north, as Guide's release is held back by SDL when it comes quickly)
+// pauses and goes on, as the Pause key does; no other button turns it.
+class PadDeviceTest : public PadHostTest {
+public:
+    void SetUp() override {
+        ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+        ::setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
+        options_.presentation.mute = true;
+        options_.window.rememberWindow = false;
+        options_.window.pauseUnfocused = false;  // the buttons alone
+        options_.window.bindings.pad[static_cast<int>(host::PadInput::North)] = {host::Binding::Kind::Pause, {}};
+        std::string error;
+        device_ = host::MakeWindowDevice(options_.window, options_.presentation, error);
+        ASSERT_TRUE(device_) << error;
+        device_->Mode(0x13);
+        Attach();
+        Paused();  // the pad arrives
+    }
+    void TearDown() override {
+        if (pad_) SDL_JoystickClose(pad_);
+        pad_ = nullptr;
+        if (device_) device_->Close();
+        ::unsetenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS");
+    }
+    bool Paused() {
+        ++retrace_;
+        Bytes codes;
+        host::DeviceInput input(codes);
+        device_->Poll({retrace_, pc::RetraceStartNs(retrace_), true, false, true}, {vram_, dac_, 0x13}, input);
+        return input.paused;
+    }
+    std::unique_ptr<host::Device> device_;
+};
+
+TEST_F(PadDeviceTest, AButtonBoundToPausePausesAndGoesOn) {
+    const struct {
+        SDL_GameControllerButton button;
+        bool down, paused;
+    } steps[] = {
+        {SDL_CONTROLLER_BUTTON_A, true, false}, {SDL_CONTROLLER_BUTTON_A, false, false},
+        {SDL_CONTROLLER_BUTTON_Y, true, true},  {SDL_CONTROLLER_BUTTON_Y, false, true},
+        {SDL_CONTROLLER_BUTTON_A, true, true},  {SDL_CONTROLLER_BUTTON_A, false, true},
+        {SDL_CONTROLLER_BUTTON_Y, true, false}, {SDL_CONTROLLER_BUTTON_Y, false, false},
+    };
+    for (const auto& s : steps) {
+        Button(s.button, s.down);
+        EXPECT_EQ(Paused(), s.paused) << SDL_GameControllerGetStringForButton(s.button) << (s.down ? " down" : " up");
+    }
 }
 
 using Kind = host::Announcement::Kind;
