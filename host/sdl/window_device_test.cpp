@@ -8,11 +8,13 @@
 #include <png.h>
 #include <stdlib.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "host/media/png.h"
@@ -226,26 +228,52 @@ TEST_F(WindowTest, KeysPressWhatTheSettingsBindThemTo) {
 }
 
 // Paused, the game stands still but the player is still heard: a shot
-// asked for while paused is saved then, before the pause ends (here the
-// player ends it once the shot is there).
-TEST_F(WindowTest, AShotAskedForWhilePausedIsSavedBeforeThePauseEnds) {
-    Start();
-    host_->Mode(0x13);
-    std::thread player([] {
-        for (int i = 0; i < 1000 && !fs::exists("soruk-0001.png"); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+// asked for while paused is saved then, and the pause ends when the player
+// goes on or closes the window, once the shot is there. (Should the game
+// not end when closed, the pause is ended after a while, and that is said.)
+TEST_F(WindowTest, WhilePausedAShotIsSavedAndClosingEndsTheGame) {
+    const struct {
+        const char* then;
+        bool close;
+        int status;
+    } cases[] = {{"goes on", false, host::kRunOn}, {"closes the window", true, host::kExitNormal}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.then);
+        fs::remove("soruk-0001.png");
+        Start();
+        host_->Mode(0x13);
+        std::atomic<bool> returned{false}, stillPaused{false};
+        std::thread player([&] {
+            const auto wait = [](const std::function<bool()>& done) {
+                for (int i = 0; i < 500 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                return done();
+            };
+            wait([] { return fs::exists("soruk-0001.png"); });
+            if (c.close) {
+                SDL_Event quit{};
+                quit.type = SDL_QUIT;
+                SDL_PushEvent(&quit);
+                if (wait([&] { return returned.load(); })) return;
+                stillPaused = true;
+            }
+            Key(SDL_SCANCODE_PAUSE, true);
+            Key(SDL_SCANCODE_PAUSE, false);
+        });
         Key(SDL_SCANCODE_PAUSE, true);
         Key(SDL_SCANCODE_PAUSE, false);
-    });
-    Key(SDL_SCANCODE_PAUSE, true);
-    Key(SDL_SCANCODE_PAUSE, false);
-    Key(SDL_SCANCODE_F12, true);
-    Key(SDL_SCANCODE_F12, false);
-    const Bytes codes = Retrace(1);
-    player.join();
-    EXPECT_TRUE(fs::exists("soruk-0001.png"));
-    EXPECT_FALSE(fs::exists("soruk-0002.png"));
-    EXPECT_EQ(codes, Bytes{});
+        Key(SDL_SCANCODE_F12, true);
+        Key(SDL_SCANCODE_F12, false);
+        Bytes codes;
+        EXPECT_EQ(Retrace(1, codes), c.status);
+        returned = true;
+        player.join();
+        EXPECT_FALSE(stillPaused) << "closed while paused, the game waited for the pause to end";
+        EXPECT_TRUE(fs::exists("soruk-0001.png"));
+        EXPECT_FALSE(fs::exists("soruk-0002.png"));
+        EXPECT_EQ(codes, Bytes{});
+        host_->Shutdown(0);
+        host_.reset();
+    }
 }
 
 TEST_F(WindowTest, ClosingTheWindowEndsAtOnceWithZero) {
