@@ -266,7 +266,16 @@ TEST_F(PadHostTest, TheLetterPickerFollowsTheGamesNameEntry) {
 // first press of a letter picks the one last used; the table's thirteenth
 // letter ends the name as it is typed, so it is typed only once taken.
 TEST_F(PadHostTest, TheLetterPickerTypesWhatEachPressPicks) {
-    using B = SDL_GameControllerButton;
+    constexpr int kStickUp = -1, kStickDown = -2;  // the stick pushed and let go, beside the buttons
+    const auto press = [this](int input) {
+        if (input >= 0) return Tap(static_cast<SDL_GameControllerButton>(input));
+        Axis(SDL_CONTROLLER_AXIS_LEFTY, input == kStickUp ? -30000 : 30000);
+        Bytes codes = Retrace(false);
+        Axis(SDL_CONTROLLER_AXIS_LEFTY, 0);
+        const Bytes up = Retrace(false);
+        codes.insert(codes.end(), up.begin(), up.end());
+        return codes;
+    };
     const Bytes back = {0x0E, 0x8E}, a = {0x1E, 0x9E}, b = {0x30, 0xB0}, space = {0x39, 0xB9}, nine = {0x0A, 0x8A};
     const auto then = [](Bytes x, const Bytes& y) {
         x.insert(x.end(), y.begin(), y.end());
@@ -274,7 +283,7 @@ TEST_F(PadHostTest, TheLetterPickerTypesWhatEachPressPicks) {
     };
     const struct Press {
         const char* what;
-        B button;
+        int input;
         Bytes codes;
     } first[] = {
         {"up picks the first letter", SDL_CONTROLLER_BUTTON_DPAD_UP, a},
@@ -288,17 +297,23 @@ TEST_F(PadHostTest, TheLetterPickerTypesWhatEachPressPicks) {
         {"west again: the one taken", SDL_CONTROLLER_BUTTON_X, back},
         {"south with none picked types the last used", SDL_CONTROLLER_BUTTON_A, nine},
         {"right takes it too", SDL_CONTROLLER_BUTTON_DPAD_RIGHT, nine},
+        {"the stick up picks the letter last used", kStickUp, nine},
+        {"the stick up again: the next, past the end to a space", kStickUp, then(back, space)},
+        {"the stick down: the one before", kStickDown, then(back, nine)},
+        {"west takes it back", SDL_CONTROLLER_BUTTON_X, back},
         {"start ends the name", SDL_CONTROLLER_BUTTON_START, {0x1C, 0x9C}},
     };
     Announce(Kind::NameEntry);
-    for (const Press& p : first) EXPECT_EQ(Tap(p.button), p.codes) << p.what;
+    for (const Press& p : first) EXPECT_EQ(press(p.input), p.codes) << p.what;
     Announce(Kind::NameEntered);
 
     // A new name begins at the first letter with nothing taken.
     Announce(Kind::NameEntry);
     EXPECT_EQ(Tap(SDL_CONTROLLER_BUTTON_X), back) << "west with nothing taken";
-    for (int i = 0; i < 12; ++i) EXPECT_EQ(Tap(SDL_CONTROLLER_BUTTON_A), a) << "letter " << i + 1;
-    EXPECT_EQ(Tap(SDL_CONTROLLER_BUTTON_DPAD_UP), Bytes{}) << "the thirteenth is not typed while picked";
+    for (int i = 0; i < 11; ++i) EXPECT_EQ(Tap(SDL_CONTROLLER_BUTTON_A), a) << "letter " << i + 1;
+    EXPECT_EQ(Tap(SDL_CONTROLLER_BUTTON_DPAD_UP), a) << "the twelfth is typed while picked";
+    EXPECT_EQ(Tap(SDL_CONTROLLER_BUTTON_A), Bytes{});
+    EXPECT_EQ(Tap(SDL_CONTROLLER_BUTTON_DPAD_UP), Bytes{}) << "the thirteenth is not";
     EXPECT_EQ(Tap(SDL_CONTROLLER_BUTTON_DPAD_UP), Bytes{});
     EXPECT_EQ(Tap(SDL_CONTROLLER_BUTTON_A), b) << "but once taken";
     Announce(Kind::NameEntered);
