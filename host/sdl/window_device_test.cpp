@@ -786,58 +786,83 @@ TEST_F(WindowTest, SpeakerSoundsTheTimersToneInTime) {
 }
 
 // The speaker follows the holds: a tone that plays on is silent while the
-// game is paused and while it hurries, and sounds again after each.
-TEST_F(WindowTest, SpeakerIsSilentWhilePausedAndWhileFast) {
-    const std::string raw = dir_ + "/speaker.raw";
-    ::setenv("SDL_AUDIODRIVER", "disk", 1);
-    ::setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
-    options_.presentation.mute = false;
-    options_.presentation.speaker = host::SpeakerModel::Raw;
-    options_.window.rememberWindow = false;
-    std::string error;
-    auto device = host::MakeWindowDevice(options_.window, options_.presentation, error);
-    ASSERT_TRUE(device) << error;
-    device->Mode(0x13);
-    device->Speaker(0, host::WallNowNs(), 2711);
-    // Each stretch: the keys that begin it, then a third of a second of polls.
-    const std::vector<std::pair<SDL_Scancode, bool>> stretches[] = {
-        {},
-        {{SDL_SCANCODE_PAUSE, true}, {SDL_SCANCODE_PAUSE, false}},
-        {{SDL_SCANCODE_PAUSE, true}, {SDL_SCANCODE_PAUSE, false}},
-        {{SDL_SCANCODE_TAB, true}},
-        {{SDL_SCANCODE_TAB, false}},
+// game is paused and while it hurries, and sounds again after each; while
+// another window has the focus it is silent only if mute-unfocused says so.
+TEST_F(WindowTest, SpeakerIsSilentWhilePausedFastAndUnfocusedIfSoSet) {
+    enum { Down, Up, Lost, Gained };
+    using Stretch = std::vector<std::pair<int, SDL_Scancode>>;  // what begins it
+    const Stretch stretches[] = {
+        {{Gained, {}}},
+        {{Down, SDL_SCANCODE_PAUSE}, {Up, SDL_SCANCODE_PAUSE}},
+        {{Down, SDL_SCANCODE_PAUSE}, {Up, SDL_SCANCODE_PAUSE}},
+        {{Down, SDL_SCANCODE_TAB}},
+        {{Up, SDL_SCANCODE_TAB}},
+        {{Lost, {}}},
+        {{Gained, {}}},
     };
-    std::uint64_t k = 0;
-    for (const auto& keys : stretches) {
-        for (const auto& [key, down] : keys) Key(key, down);
-        const std::int64_t until = host::WallNowNs() + 330'000'000;
-        while (host::WallNowNs() < until) {
-            Bytes codes;
-            host::DeviceInput input(codes);
-            ++k;
-            device->Poll({k, pc::RetraceStartNs(k), true, false, true}, Screen(), input);
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const struct {
+        bool muteUnfocused;
+        std::size_t tones;  // stretches of tone heard
+    } cases[] = {{true, 4}, {false, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.muteUnfocused ? "mute-unfocused" : "not mute-unfocused");
+        const std::string raw = dir_ + "/speaker.raw";
+        fs::remove(raw);
+        ::setenv("SDL_AUDIODRIVER", "disk", 1);
+        ::setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
+        options_.presentation.mute = false;
+        options_.presentation.speaker = host::SpeakerModel::Raw;
+        options_.window.rememberWindow = false;
+        options_.window.pauseUnfocused = false;
+        options_.window.muteUnfocused = c.muteUnfocused;
+        std::string error;
+        auto device = host::MakeWindowDevice(options_.window, options_.presentation, error);
+        ASSERT_TRUE(device) << error;
+        device->Mode(0x13);
+        device->Speaker(0, host::WallNowNs(), 2711);
+        std::uint64_t k = 0;
+        for (const Stretch& stretch : stretches) {
+            for (const auto& [what, key] : stretch) {
+                if (what == Down || what == Up) {
+                    Key(key, what == Down);
+                    continue;
+                }
+                SDL_Event focus{};
+                focus.type = SDL_WINDOWEVENT;
+                focus.window.windowID = SDL_GetWindowID(Window());
+                focus.window.event = what == Lost ? SDL_WINDOWEVENT_FOCUS_LOST : SDL_WINDOWEVENT_FOCUS_GAINED;
+                ASSERT_EQ(SDL_PushEvent(&focus), 1);
+            }
+            // A quarter of a second of polls.
+            const std::int64_t until = host::WallNowNs() + 250'000'000;
+            while (host::WallNowNs() < until) {
+                Bytes codes;
+                host::DeviceInput input(codes);
+                ++k;
+                device->Poll({k, pc::RetraceStartNs(k), true, false, true}, Screen(), input);
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
         }
-    }
-    device->Speaker(0, host::WallNowNs(), 0);
-    device->Close();
-    device.reset();
-    ::unsetenv("SDL_DISKAUDIOFILE");
+        device->Speaker(0, host::WallNowNs(), 0);
+        device->Close();
+        device.reset();
+        ::unsetenv("SDL_DISKAUDIOFILE");
 
-    const std::string bytes = soruk_test::ReadFile(raw);
-    std::vector<std::int16_t> s(bytes.size() / 2);
-    std::memcpy(s.data(), bytes.data(), s.size() * 2);
-    // The stretches of tone, apart where a tenth of a second passes without a sound.
-    std::vector<std::pair<std::size_t, std::size_t>> tones;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (std::abs(s[i]) <= 1000) continue;
-        if (tones.empty() || i - tones.back().second > 4800)
-            tones.emplace_back(i, i);
-        else
-            tones.back().second = i;
+        const std::string bytes = soruk_test::ReadFile(raw);
+        std::vector<std::int16_t> s(bytes.size() / 2);
+        std::memcpy(s.data(), bytes.data(), s.size() * 2);
+        // The stretches of tone, apart where a tenth of a second passes without a sound.
+        std::vector<std::pair<std::size_t, std::size_t>> tones;
+        for (std::size_t i = 0; i < s.size(); ++i) {
+            if (std::abs(s[i]) <= 1000) continue;
+            if (tones.empty() || i - tones.back().second > 4800)
+                tones.emplace_back(i, i);
+            else
+                tones.back().second = i;
+        }
+        ASSERT_EQ(tones.size(), c.tones) << "played, paused, played, fast, played, unfocused, played";
+        for (const auto& [from, to] : tones) EXPECT_GT(to - from, 4800u);
     }
-    ASSERT_EQ(tones.size(), 3u) << "played, paused, played, fast, played";
-    for (const auto& [from, to] : tones) EXPECT_GT(to - from, 4800u);
 }
 
 TEST_F(WindowTest, MuteOpensNoAudioDevice) {
