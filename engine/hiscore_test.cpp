@@ -542,6 +542,7 @@ TEST(SharedScoreFile, AFileAnotherProgramKeepsLockedIsLeftAsItWas) {
     ASSERT_EQ(::pipe(ready), 0);
     pid_t holder = -1;
     host->meanwhile = [&] {
+        if (holder > 0) return;  // one other program is enough
         holder = ::fork();
         if (holder == 0) {  // the other program: a read lock, held until it is ended
             const int fd = ::open(path.c_str(), O_RDONLY);
@@ -552,6 +553,7 @@ TEST(SharedScoreFile, AFileAnotherProgramKeepsLockedIsLeftAsItWas) {
             if (::write(ready[1], &said, 1) != 1) ::_exit(1);
             for (;;) ::pause();
         }
+        if (holder < 0) return;  // no fork: nothing holds the lock, and the test says so
         char said = 0;
         ASSERT_EQ(::read(ready[0], &said, 1), 1);
         ASSERT_EQ(said, 'y');
@@ -561,10 +563,14 @@ TEST(SharedScoreFile, AFileAnotherProgramKeepsLockedIsLeftAsItWas) {
     hs.ScrFlnm = "SORUK.SCR";
     hs.CheckHighScore(1, 3000);
     const std::string err = testing::internal::GetCapturedStderr();
-    ::kill(holder, SIGKILL);
-    ::waitpid(holder, nullptr, 0);
+    // Only the child: kill(-1) would end every process this one may signal.
+    if (holder > 0) {
+        ::kill(holder, SIGKILL);
+        ::waitpid(holder, nullptr, 0);
+    }
     ::close(ready[0]);
     ::close(ready[1]);
+    EXPECT_GT(holder, 0) << "the game never began the name entry";
     EXPECT_NE(err.find("SORUK.SCR stays locked by another program: the high-score table is skipped"), std::string::npos)
         << err;
     EXPECT_EQ(ReadFile(path), r2);
