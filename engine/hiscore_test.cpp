@@ -543,15 +543,20 @@ TEST(SharedScoreFile, AFileAnotherProgramKeepsLockedIsLeftAsItWas) {
     pid_t holder = -1;
     host->meanwhile = [&] {
         if (holder > 0) return;  // one other program is enough
+        const pid_t game = ::getpid();
         holder = ::fork();
         if (holder == 0) {  // the other program: a read lock, held until it is ended
+            // Nothing of the test's output kept open, and gone with the test should it end first.
+            ::close(STDOUT_FILENO);
+            ::close(STDERR_FILENO);
             const int fd = ::open(path.c_str(), O_RDONLY);
             struct flock l {};
             l.l_type = F_RDLCK;
             l.l_whence = SEEK_SET;
             const char said = fd >= 0 && ::fcntl(fd, F_SETLK, &l) == 0 ? 'y' : 'n';
             if (::write(ready[1], &said, 1) != 1) ::_exit(1);
-            for (;;) ::pause();
+            while (::getppid() == game) ::usleep(100'000);
+            ::_exit(0);
         }
         if (holder < 0) return;  // no fork: nothing holds the lock, and the test says so
         char said = 0;
