@@ -1,8 +1,11 @@
 // The score file, placing a score, and the name entry on the high-score screen.
 #include "engine/hiscore.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -253,6 +256,17 @@ TEST_F(HiScoreTest, NoFileCreatesOneRecord) {
     EXPECT_EQ(Record(1, {{"ALICE", 3000}}), ScoreFile());
 }
 
+// The file is only ever created where there is none: a link left where it
+// belongs, pointing nowhere, makes no file where it points.
+TEST_F(HiScoreTest, ALinkToNowhereIsNotFollowedToMakeTheFile) {
+    fs::create_symlink(dir_ + "/elsewhere", dir_ + "/SORUK.SCR");
+    host_->Type("ALICE");
+    host_->Stroke("enter");
+    hs_.CheckHighScore(1, 3000);
+    EXPECT_FALSE(fs::exists(dir_ + "/elsewhere"));
+    EXPECT_TRUE(fs::is_symlink(dir_ + "/SORUK.SCR"));
+}
+
 TEST_F(HiScoreTest, NewLevelAppendsAndKnownLevelIsRewrittenInPlace) {
     const std::string r1 = Record(1, {{"ANN", 3500}});
     const std::string r2 = Record(2, {{"BOB", 2500}});
@@ -464,6 +478,7 @@ TEST(SharedScoreFile, WhatAnotherGameWritesDuringTheNameEntryIsKept) {
         std::string before;                      // the file when the entry starts ("" none)
         std::function<std::string()> otherGame;  // what the file holds once the other game is done
         std::string expect;                      // the file afterwards ("" none)
+        bool renamed = false;                    // the other game put a new file in its place
     };
     const Case cases[] = {
         {"the other game started the level's table", "",
@@ -489,6 +504,11 @@ TEST(SharedScoreFile, WhatAnotherGameWritesDuringTheNameEntryIsKept) {
          },
          r2 + Record(3, {{"BOB", 2500}}) + Record(1, {{"ANN", 3000}})},
         {"the file was removed", r2, [] { return std::string(); }, Record(1, {{"ANN", 3000}})},
+        {"another file was renamed over it", r2,
+         [] {
+             return Record(3, {{"BOB", 2500}});
+         },
+         Record(3, {{"BOB", 2500}}) + Record(1, {{"ANN", 3000}}), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -507,10 +527,14 @@ TEST(SharedScoreFile, WhatAnotherGameWritesDuringTheNameEntryIsKept) {
         host->Stroke("enter");
         host->meanwhile = [&] {
             const std::string bytes = c.otherGame();
-            if (bytes.empty())
+            if (bytes.empty()) {
                 fs::remove(path);
-            else
+            } else if (c.renamed) {
+                std::ofstream(path + ".new", std::ios::binary) << bytes;
+                fs::rename(path + ".new", path);
+            } else {
                 std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+            }
         };
         HighScore hs;
         hs.ScrFlnm = "SORUK.SCR";
@@ -521,6 +545,69 @@ TEST(SharedScoreFile, WhatAnotherGameWritesDuringTheNameEntryIsKept) {
         fs::current_path(old);
         fs::remove_all(dir);
     }
+}
+
+// Another program that holds a lock on the file, even one only to read it,
+// keeps the game from writing: the game waits a few seconds, then says so
+// and leaves the file as it was.
+TEST(SharedScoreFile, AFileAnotherProgramKeepsLockedIsLeftAsItWas) {
+    const std::string r2 = Record(2, {{"TWO", 3000}});
+    const std::string dir = TempDir();
+    const fs::path old = fs::current_path();
+    fs::current_path(dir);
+    const std::string path = dir + "/SORUK.SCR";
+    std::ofstream(path, std::ios::binary) << r2;
+    auto h = std::make_unique<SharingHost>();
+    SharingHost* host = h.get();
+    host->answerGetch = true;
+    pc::PowerOn(std::move(h));
+    SetVideo(0x13);
+    host->Type("ANN");
+    host->Stroke("enter");
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    pid_t holder = -1;
+    host->meanwhile = [&] {
+        if (holder > 0) return;  // one other program is enough
+        const pid_t game = ::getpid();
+        holder = ::fork();
+        if (holder == 0) {  // the other program: a read lock, held until it is ended
+            // Nothing of the test's output kept open, and gone with the test should it end first.
+            ::close(STDOUT_FILENO);
+            ::close(STDERR_FILENO);
+            const int fd = ::open(path.c_str(), O_RDONLY);
+            struct flock l {};
+            l.l_type = F_RDLCK;
+            l.l_whence = SEEK_SET;
+            const char said = fd >= 0 && ::fcntl(fd, F_SETLK, &l) == 0 ? 'y' : 'n';
+            if (::write(ready[1], &said, 1) != 1) ::_exit(1);
+            while (::getppid() == game) ::usleep(100'000);
+            ::_exit(0);
+        }
+        if (holder < 0) return;  // no fork: nothing holds the lock, and the test says so
+        char said = 0;
+        ASSERT_EQ(::read(ready[0], &said, 1), 1);
+        ASSERT_EQ(said, 'y');
+    };
+    testing::internal::CaptureStderr();
+    HighScore hs;
+    hs.ScrFlnm = "SORUK.SCR";
+    hs.CheckHighScore(1, 3000);
+    const std::string err = testing::internal::GetCapturedStderr();
+    // Only the child: kill(-1) would end every process this one may signal.
+    if (holder > 0) {
+        ::kill(holder, SIGKILL);
+        ::waitpid(holder, nullptr, 0);
+    }
+    ::close(ready[0]);
+    ::close(ready[1]);
+    EXPECT_GT(holder, 0) << "the game never began the name entry";
+    EXPECT_NE(err.find("SORUK.SCR stays locked by another program: the high-score table is skipped"), std::string::npos)
+        << err;
+    EXPECT_EQ(ReadFile(path), r2);
+    pc::PowerOff();
+    fs::current_path(old);
+    fs::remove_all(dir);
 }
 
 }  // namespace

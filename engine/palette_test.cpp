@@ -114,6 +114,7 @@ class PaletteFile : public soruk_test::InScratchDir {};
 
 TEST_F(PaletteFile, SaveWritesPlanarBytesAndLoadReadsThemBack) {
     const Palette saved = Distinct();
+    soruk_test::WriteBytes("GAME.PAL", Bytes(1000, 7));  // a longer file of that name goes whole
     ASSERT_EQ(saved.SavePalette("GAME.PAL"), 1);
     const Bytes file = soruk_test::ReadBytes("GAME.PAL");
     ASSERT_EQ(file.size(), 768u);

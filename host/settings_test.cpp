@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,63 @@ TEST_F(SettingsTest, ABadLineIsRefusedWithItsFileAndLine) {
         EXPECT_FALSE(host::ParseSettings(full, "my.conf", o, error)) << c.text;
         EXPECT_EQ(error, std::string("my.conf:") + c.error) << c.text;
         EXPECT_EQ(o.presentation.volume, 33) << "a bad file changes nothing: " << c.text;
+    }
+}
+
+// Every key the file may hold, at the ends of its range and in each spelling
+// of yes and no, sets its own setting and nothing else: the options read are
+// the defaults with that one change, as the file written from them says.
+TEST_F(SettingsTest, EachKeySetsItsOwnSettingAndNothingElse) {
+    using O = host::Options;
+    const struct {
+        const char* line;
+        std::function<void(O&)> set;
+    } cases[] = {
+        {"fullscreen = yes", [](O& o) { o.window.fullscreen = true; }},
+        {"square-pixels = true", [](O& o) { o.presentation.squarePixels = true; }},
+        {"mute = on", [](O& o) { o.presentation.mute = true; }},
+        {"stats = 1", [](O& o) { o.window.stats = true; }},
+        {"user-scores = yes", [](O& o) { o.userScores = true; }},
+        {"pause-unfocused = no", [](O& o) { o.window.pauseUnfocused = false; }},
+        {"mute-unfocused = false", [](O& o) { o.window.muteUnfocused = false; }},
+        {"notes = off", [](O& o) { o.window.notes = false; }},
+        {"remember-window = 0", [](O& o) { o.window.rememberWindow = false; }},
+        {"scale = 1", [](O& o) { o.window.scale = 1; }},
+        {"scale = 16", [](O& o) { o.window.scale = 16; }},
+        {"volume = 0", [](O& o) { o.presentation.volume = 0; }},
+        {"volume = 100", [](O& o) { o.presentation.volume = 100; }},
+        {"display = 0", [](O& o) { o.window.display = 0; }},
+        {"display = 63", [](O& o) { o.window.display = 63; }},
+        {"dead-zone = 0", [](O& o) { o.window.bindings.deadZone = 0; }},
+        {"dead-zone = 95", [](O& o) { o.window.bindings.deadZone = 95; }},
+        {"speaker = raw", [](O& o) { o.presentation.speaker = host::SpeakerModel::Raw; }},
+        {"key.tab = tab",
+         [](O& o) { o.window.bindings.SetKey(*host::KeyByName("tab"), *host::BindingByName("tab", false)); }},
+        {"key.x = none", [](O& o) { o.window.bindings.SetKey(*host::KeyByName("x"), {}); }},
+        {"pad.guide = next",
+         [](O& o) {
+             o.window.bindings.pad[static_cast<int>(host::PadInput::Guide)] = {host::Binding::Kind::Next, {}};
+         }},
+        {"pad.north = pause",
+         [](O& o) {
+             o.window.bindings.pad[static_cast<int>(host::PadInput::North)] = {host::Binding::Kind::Pause, {}};
+         }},
+        {"pad.south = none", [](O& o) { o.window.bindings.pad[static_cast<int>(host::PadInput::South)] = {}; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        host::Options read, want;
+        std::string error;
+        ASSERT_TRUE(host::ParseSettings(std::string(c.line) + "\n", "my.conf", read, error)) << error;
+        c.set(want);
+        EXPECT_EQ(host::SettingsText(read), host::SettingsText(want));
+    }
+    // And one step past each end is refused.
+    for (const char* line : {"scale = 0", "scale = 17", "volume = -1", "volume = 101", "display = -1", "display = 64",
+                             "dead-zone = -1", "dead-zone = 96", "stats = 2", "key.tab = next", "key.tab = pause"}) {
+        host::Options o;
+        std::string error;
+        EXPECT_FALSE(host::ParseSettings(std::string(line) + "\n", "my.conf", o, error)) << line;
     }
 }
 

@@ -99,4 +99,65 @@ TEST(CaptureTiming, APeriodNeverShownIsFilledAndTimingStaysExact) {
     EXPECT_EQ(seen.sound.size(), Samples(0, 5));
 }
 
+// A change of the speaker is heard from the first sample at or after it,
+// whenever in a period it comes: the capture is the same as one without it
+// up to that sample and differs within the step's kTaps samples; a tone
+// turned off is then exactly silent, one turned on holds its level for
+// half its period (2711: 54.5 samples).
+TEST(CaptureTiming, AChangeIsHeardFromTheFirstSampleAtOrAfterIt) {
+    constexpr std::int64_t kRate = host::kCaptureSampleRate, kSecond = 1'000'000'000;
+    const auto sampleAt = [](std::int64_t ns) { return (ns * kRate + kSecond - 1) / kSecond; };
+    const auto capture = [](std::int64_t at, std::uint32_t from, std::uint32_t to) {
+        std::vector<std::uint8_t> vram(host::kScreenBytes), dac(host::kDacBytes);
+        Seen seen;
+        host::Capture c;
+        host::CaptureSettings settings;
+        settings.cone = false;
+        std::string error;
+        EXPECT_TRUE(c.Open(settings, error)) << error;
+        c.Attach(std::make_unique<Recorder>(seen));
+        c.Speaker(0, from);
+        for (std::uint64_t period = 10; period < 16; ++period) {
+            if (at >= 0 && at < host::RetraceStartNs(period)) {
+                c.Speaker(at, to);
+                at = -1;
+            }
+            c.Picture({vram.data(), dac.data(), 0x13}, period);
+        }
+        EXPECT_TRUE(c.Finish(error)) << error;
+        return seen.sound;
+    };
+    const std::int64_t start = host::RetraceStartNs(10);
+    const struct {
+        const char* what;
+        std::int64_t at;
+        std::uint32_t from, to;
+    } cases[] = {
+        {"off mid-period", host::RetraceStartNs(12) + 5'000'000, 1193, 0},
+        {"on mid-period", host::RetraceStartNs(12) + 5'000'000, 0, 2711},
+        {"off at a retrace start", host::RetraceStartNs(13), 2711, 0},
+        {"on on a sample", 187'500'000, 0, 2711},  // sample 9000
+        {"on a nanosecond after a sample", 187'500'001, 0, 2711},
+        {"another tone", host::RetraceStartNs(11) + 3'333'333, 1193, 2711},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_GT(c.at, start);
+        const std::vector<float> changed = capture(c.at, c.from, c.to), before = capture(-1, c.from, 0);
+        ASSERT_EQ(changed.size(), before.size());
+        const auto heard = static_cast<std::size_t>(sampleAt(c.at) - sampleAt(start));
+        std::size_t first = 0;
+        while (first < changed.size() && changed[first] == before[first]) ++first;
+        EXPECT_GE(first, heard);
+        EXPECT_LT(first, heard + host::SpeakerSynth::kTaps);
+        const std::size_t settled = heard + host::SpeakerSynth::kTaps;
+        if (c.to == 0) {  // into silence: exactly none once the step is heard in full
+            for (std::size_t i = settled; i < changed.size(); ++i) ASSERT_EQ(changed[i], 0.0f) << i;
+        } else if (c.from == 0) {  // out of it: the tone's level until its first edge, half a period on
+            EXPECT_NE(changed[settled], 0.0f);
+            for (std::size_t i = settled; i < heard + 50; ++i) ASSERT_EQ(changed[i], changed[settled]) << i;
+        }
+    }
+}
+
 }  // namespace

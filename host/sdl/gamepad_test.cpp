@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "host/sdl/window_device.h"
 #include "pc/clock.h"
 #include "tests/support/run.h"
 #include "tests/support/window_run.h"
@@ -172,6 +173,58 @@ TEST_F(PadHostTest, APadPulledOutLetsGoAndAnotherPluggedInPlays) {
     EXPECT_EQ(Retrace(), Bytes{0x39});
 }
 
+// A button bound to pause (Guide unless the settings say otherwise; here
+// north, as Guide's release is held back by SDL when it comes quickly)
+// pauses and goes on, as the Pause key does; no other button turns it.
+class PadDeviceTest : public PadHostTest {
+public:
+    void SetUp() override {
+        ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+        ::setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
+        options_.presentation.mute = true;
+        options_.window.rememberWindow = false;
+        options_.window.pauseUnfocused = false;  // the buttons alone
+        options_.window.bindings.pad[static_cast<int>(host::PadInput::North)] = {host::Binding::Kind::Pause, {}};
+        std::string error;
+        device_ = host::MakeWindowDevice(options_.window, options_.presentation, error);
+        ASSERT_TRUE(device_) << error;
+        device_->Mode(0x13);
+        Attach();
+        Paused();  // the pad arrives
+    }
+    void TearDown() override {
+        if (pad_) SDL_JoystickClose(pad_);
+        pad_ = nullptr;
+        if (device_) device_->Close();
+        ::unsetenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS");
+    }
+    bool Paused() {
+        ++retrace_;
+        Bytes codes;
+        host::DeviceInput input(codes);
+        device_->Poll({retrace_, pc::RetraceStartNs(retrace_), true, false, true}, {vram_, dac_, 0x13}, input);
+        return input.paused;
+    }
+    std::unique_ptr<host::Device> device_;
+};
+
+TEST_F(PadDeviceTest, AButtonBoundToPausePausesAndGoesOn) {
+    const struct {
+        SDL_GameControllerButton button;
+        bool down, paused;
+    } steps[] = {
+        {SDL_CONTROLLER_BUTTON_A, true, false}, {SDL_CONTROLLER_BUTTON_A, false, false},
+        {SDL_CONTROLLER_BUTTON_Y, true, true},  {SDL_CONTROLLER_BUTTON_Y, false, true},
+        {SDL_CONTROLLER_BUTTON_A, true, true},  {SDL_CONTROLLER_BUTTON_A, false, true},
+        {SDL_CONTROLLER_BUTTON_Y, true, false}, {SDL_CONTROLLER_BUTTON_Y, false, false},
+    };
+    for (const auto& s : steps) {
+        Button(s.button, s.down);
+        EXPECT_EQ(Paused(), s.paused) << SDL_GameControllerGetStringForButton(s.button) << (s.down ? " down" : " up");
+    }
+}
+
 using Kind = host::Announcement::Kind;
 const Bytes kLetterA = {0x1E, 0x9E};            // the picker's first letter, typed at once
 const Bytes kUpKey = {0xE0, 0x48, 0xE0, 0xC8};  // the D-pad's own key
@@ -205,6 +258,66 @@ TEST_F(PadHostTest, TheLetterPickerFollowsTheGamesNameEntry) {
         Announce(Kind::NameEntered);  // the next case begins outside the table
         EXPECT_EQ(Retrace(false), Bytes{}) << c.what;
     }
+}
+
+// The letter picker, press by press: up and down step through the letters
+// (wrapping past either end) and type the one at the cursor in place of the
+// last, south and right take it, west steps back, Start ends the name. The
+// first press of a letter picks the one last used; the table's thirteenth
+// letter ends the name as it is typed, so it is typed only once taken.
+TEST_F(PadHostTest, TheLetterPickerTypesWhatEachPressPicks) {
+    constexpr int kStickUp = -1, kStickDown = -2;  // the stick pushed and let go, beside the buttons
+    const auto press = [this](int input) {
+        if (input >= 0) return Tap(static_cast<SDL_GameControllerButton>(input));
+        Axis(SDL_CONTROLLER_AXIS_LEFTY, input == kStickUp ? -30000 : 30000);
+        Bytes codes = Retrace(false);
+        Axis(SDL_CONTROLLER_AXIS_LEFTY, 0);
+        const Bytes up = Retrace(false);
+        codes.insert(codes.end(), up.begin(), up.end());
+        return codes;
+    };
+    const Bytes back = {0x0E, 0x8E}, a = {0x1E, 0x9E}, b = {0x30, 0xB0}, space = {0x39, 0xB9}, nine = {0x0A, 0x8A};
+    const auto then = [](Bytes x, const Bytes& y) {
+        x.insert(x.end(), y.begin(), y.end());
+        return x;
+    };
+    const struct Press {
+        const char* what;
+        int input;
+        Bytes codes;
+    } first[] = {
+        {"up picks the first letter", SDL_CONTROLLER_BUTTON_DPAD_UP, a},
+        {"up again: the next in its place", SDL_CONTROLLER_BUTTON_DPAD_UP, then(back, b)},
+        {"down: the one before", SDL_CONTROLLER_BUTTON_DPAD_DOWN, then(back, a)},
+        {"down from the first: the last, a space", SDL_CONTROLLER_BUTTON_DPAD_DOWN, then(back, space)},
+        {"down: 9", SDL_CONTROLLER_BUTTON_DPAD_DOWN, then(back, nine)},
+        {"south takes it as it stands", SDL_CONTROLLER_BUTTON_A, {}},
+        {"up picks the letter last used", SDL_CONTROLLER_BUTTON_DPAD_UP, nine},
+        {"west takes back the letter picked", SDL_CONTROLLER_BUTTON_X, back},
+        {"west again: the one taken", SDL_CONTROLLER_BUTTON_X, back},
+        {"south with none picked types the last used", SDL_CONTROLLER_BUTTON_A, nine},
+        {"right takes it too", SDL_CONTROLLER_BUTTON_DPAD_RIGHT, nine},
+        {"the stick up picks the letter last used", kStickUp, nine},
+        {"the stick up again: the next, past the end to a space", kStickUp, then(back, space)},
+        {"the stick down: the one before", kStickDown, then(back, nine)},
+        {"west takes it back", SDL_CONTROLLER_BUTTON_X, back},
+        {"start ends the name", SDL_CONTROLLER_BUTTON_START, {0x1C, 0x9C}},
+    };
+    Announce(Kind::NameEntry);
+    for (const Press& p : first) EXPECT_EQ(press(p.input), p.codes) << p.what;
+    Announce(Kind::NameEntered);
+
+    // A new name begins at the first letter with nothing taken.
+    Announce(Kind::NameEntry);
+    EXPECT_EQ(Tap(SDL_CONTROLLER_BUTTON_X), back) << "west with nothing taken";
+    for (int i = 0; i < 11; ++i) EXPECT_EQ(Tap(SDL_CONTROLLER_BUTTON_A), a) << "letter " << i + 1;
+    EXPECT_EQ(Tap(SDL_CONTROLLER_BUTTON_DPAD_UP), a) << "the twelfth is typed while picked";
+    EXPECT_EQ(Tap(SDL_CONTROLLER_BUTTON_A), Bytes{});
+    EXPECT_EQ(Tap(SDL_CONTROLLER_BUTTON_DPAD_UP), Bytes{}) << "the thirteenth is not";
+    EXPECT_EQ(Tap(SDL_CONTROLLER_BUTTON_DPAD_UP), Bytes{});
+    EXPECT_EQ(Tap(SDL_CONTROLLER_BUTTON_A), b) << "but once taken";
+    Announce(Kind::NameEntered);
+    EXPECT_EQ(Tap(SDL_CONTROLLER_BUTTON_DPAD_UP), kUpKey) << "the name entered, up is up again";
 }
 
 // A name the game asks for during a replay is the script's to type: the pad

@@ -9,12 +9,14 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "host/media/png.h"
@@ -24,6 +26,7 @@
 #include "host/sdl/overlay.h"
 #include "host/sdl/stats.h"
 #include "host/sdl/window_device.h"
+#include "host/settings.h"
 #include "pc/clock.h"
 #include "tests/support/run.h"
 
@@ -294,6 +297,81 @@ TEST_F(WindowTest, HostKeysNeverReachTheGame) {
         EXPECT_EQ(rgb, want);
     }
     EXPECT_FALSE(fs::exists("soruk-0004.png"));
+}
+
+// The settings' key lines as the game gets them: a key bound to another
+// presses that one, one bound to none presses nothing, and Tab, the host's
+// fast key, is the game's own where the settings bind it.
+TEST_F(WindowTest, KeysPressWhatTheSettingsBindThemTo) {
+    std::string error;
+    ASSERT_TRUE(host::ParseSettings("key.tab = tab\nkey.z = left\nkey.x = none\n", "my.conf", options_, error))
+        << error;
+    Start();
+    host_->Mode(0x13);
+    const struct {
+        SDL_Scancode key;
+        Bytes codes;
+    } cases[] = {
+        {SDL_SCANCODE_TAB, {0x0F, 0x8F}},
+        {SDL_SCANCODE_Z, {0xE0, 0x4B, 0xE0, 0xCB}},
+        {SDL_SCANCODE_X, {}},
+        {SDL_SCANCODE_C, {0x2E, 0xAE}},
+    };
+    std::uint64_t k = 0;
+    for (const auto& c : cases) {
+        Key(c.key, true);
+        Key(c.key, false);
+        EXPECT_EQ(Retrace(++k), c.codes) << SDL_GetScancodeName(c.key);
+    }
+}
+
+// Paused, the game stands still but the player is still heard: a shot
+// asked for while paused is saved then, and the pause ends when the player
+// goes on or closes the window, once the shot is there. (Should the game
+// not end when closed, the pause is ended after a while, and that is said.)
+TEST_F(WindowTest, WhilePausedAShotIsSavedAndClosingEndsTheGame) {
+    const struct {
+        const char* then;
+        bool close;
+        int status;
+    } cases[] = {{"goes on", false, host::kRunOn}, {"closes the window", true, host::kExitNormal}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.then);
+        fs::remove("soruk-0001.png");
+        Start();
+        host_->Mode(0x13);
+        std::atomic<bool> returned{false}, stillPaused{false};
+        std::thread player([&] {
+            const auto wait = [](const std::function<bool()>& done) {
+                for (int i = 0; i < 500 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                return done();
+            };
+            wait([] { return fs::exists("soruk-0001.png"); });
+            if (c.close) {
+                SDL_Event quit{};
+                quit.type = SDL_QUIT;
+                SDL_PushEvent(&quit);
+                if (wait([&] { return returned.load(); })) return;
+                stillPaused = true;
+            }
+            Key(SDL_SCANCODE_PAUSE, true);
+            Key(SDL_SCANCODE_PAUSE, false);
+        });
+        Key(SDL_SCANCODE_PAUSE, true);
+        Key(SDL_SCANCODE_PAUSE, false);
+        Key(SDL_SCANCODE_F12, true);
+        Key(SDL_SCANCODE_F12, false);
+        Bytes codes;
+        EXPECT_EQ(Retrace(1, codes), c.status);
+        returned = true;
+        player.join();
+        EXPECT_FALSE(stillPaused) << "closed while paused, the game waited for the pause to end";
+        EXPECT_TRUE(fs::exists("soruk-0001.png"));
+        EXPECT_FALSE(fs::exists("soruk-0002.png"));
+        EXPECT_EQ(codes, Bytes{});
+        host_->Shutdown(0);
+        host_.reset();
+    }
 }
 
 TEST_F(WindowTest, ClosingTheWindowEndsAtOnceWithZero) {
@@ -666,6 +744,77 @@ TEST_F(WindowNotes, NoneWhenThePlayerAskedForNone) {
     EXPECT_TRUE(Pixels() == Noted(""));
 }
 
+// The holds as the device reports them poll by poll: Pause turns the pause
+// on and off, Tab hurries only while it is held and never while paused, a
+// focus lost lets go of Tab (its release goes to the other window), and keys
+// typed while paused wait for the first retrace after it. FAST shows while
+// it hurries, if notes are wanted.
+TEST_F(WindowNotes, PauseAndFastFollowTheKeys) {
+    enum class Do { Down, Up, FocusLost, FocusGained };
+    struct Event {
+        Do what;
+        SDL_Scancode key = SDL_SCANCODE_UNKNOWN;
+    };
+    const struct Step {
+        std::vector<Event> events;
+        bool holding;  // the session holds the game and polls for the player's requests only
+        bool paused, fast;
+        Bytes codes;
+    } steps[] = {
+        {{{Do::Down, SDL_SCANCODE_TAB}}, false, false, true, {}},
+        {{{Do::Down, SDL_SCANCODE_PAUSE}, {Do::Up, SDL_SCANCODE_PAUSE}, {Do::Down, SDL_SCANCODE_A}},
+         false,
+         true,
+         false,
+         {}},
+        {{}, true, true, false, {}},
+        {{{Do::Down, SDL_SCANCODE_PAUSE}, {Do::Up, SDL_SCANCODE_PAUSE}}, true, false, true, {}},
+        {{}, false, false, true, {0x1E}},
+        {{{Do::Up, SDL_SCANCODE_TAB}}, false, false, false, {}},
+        {{{Do::Down, SDL_SCANCODE_TAB}, {Do::FocusLost}}, false, false, false, {}},
+        {{{Do::FocusGained}, {Do::Up, SDL_SCANCODE_A}}, false, false, false, {0x9E}},
+    };
+    options_.window.rememberWindow = false;
+    options_.window.pauseUnfocused = options_.window.muteUnfocused = false;  // the focus alone
+    for (const bool notes : {true, false}) {
+        SCOPED_TRACE(notes ? "notes" : "no notes");
+        options_.window.notes = notes;
+        std::string error;
+        auto device = host::MakeWindowDevice(options_.window, options_.presentation, error);
+        ASSERT_TRUE(device) << error;
+        device->Mode(0x13);
+        std::uint64_t k = 1;
+        for (const Step& step : steps) {
+            SCOPED_TRACE("step " + std::to_string(&step - steps));
+            for (const Event& e : step.events) {
+                if (e.what == Do::Down || e.what == Do::Up) {
+                    Key(e.key, e.what == Do::Down);
+                    continue;
+                }
+                SDL_Event focus{};
+                focus.type = SDL_WINDOWEVENT;
+                focus.window.windowID = SDL_GetWindowID(Window());
+                focus.window.event =
+                    e.what == Do::FocusLost ? SDL_WINDOWEVENT_FOCUS_LOST : SDL_WINDOWEVENT_FOCUS_GAINED;
+                ASSERT_EQ(SDL_PushEvent(&focus), 1);
+            }
+            Bytes codes;
+            host::DeviceInput input(codes);
+            input.holding = step.holding;
+            if (!step.holding) ++k;
+            device->Poll({k, pc::RetraceStartNs(k), true, false, true}, Screen(), input);
+            EXPECT_EQ(input.paused, step.paused);
+            EXPECT_EQ(input.fast, step.fast);
+            EXPECT_EQ(codes, step.codes);
+            if (step.paused) continue;  // no retrace passes to show a picture
+            // Held fast, a picture is shown once a display's period has passed since the last.
+            if (step.fast) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            device->Show(Screen(), k);
+            EXPECT_TRUE(Pixels() == Noted(step.fast && notes ? "FAST" : ""));
+        }
+        device->Close();
+    }
+}
 // Through the session: the player's F12 is noted with the name the session
 // gave the shot (the first free one), a script's shot is not noted at all.
 TEST_F(WindowNotes, ThePlayersShotIsNotedAScriptsIsNot) {
@@ -733,6 +882,86 @@ TEST_F(WindowTest, SpeakerSoundsTheTimersToneInTime) {
     const double seconds = double(last - first) / 48000;
     EXPECT_NEAR(seconds, 35 * 0.014268, 0.05);
     EXPECT_NEAR(double(rises - 1) * 48000 / double(lastRise - firstRise), 1193182.0 / 2711, 1.0);
+}
+
+// The speaker follows the holds: a tone that plays on is silent while the
+// game is paused and while it hurries, and sounds again after each; while
+// another window has the focus it is silent only if mute-unfocused says so.
+TEST_F(WindowTest, SpeakerIsSilentWhilePausedFastAndUnfocusedIfSoSet) {
+    enum { Down, Up, Lost, Gained };
+    using Stretch = std::vector<std::pair<int, SDL_Scancode>>;  // what begins it
+    const Stretch stretches[] = {
+        {{Gained, {}}},
+        {{Down, SDL_SCANCODE_PAUSE}, {Up, SDL_SCANCODE_PAUSE}},
+        {{Down, SDL_SCANCODE_PAUSE}, {Up, SDL_SCANCODE_PAUSE}},
+        {{Down, SDL_SCANCODE_TAB}},
+        {{Up, SDL_SCANCODE_TAB}},
+        {{Lost, {}}},
+        {{Gained, {}}},
+    };
+    const struct {
+        bool muteUnfocused;
+        std::size_t tones;  // stretches of tone heard
+    } cases[] = {{true, 4}, {false, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.muteUnfocused ? "mute-unfocused" : "not mute-unfocused");
+        const std::string raw = dir_ + "/speaker.raw";
+        fs::remove(raw);
+        ::setenv("SDL_AUDIODRIVER", "disk", 1);
+        ::setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
+        options_.presentation.mute = false;
+        options_.presentation.speaker = host::SpeakerModel::Raw;
+        options_.window.rememberWindow = false;
+        options_.window.pauseUnfocused = false;
+        options_.window.muteUnfocused = c.muteUnfocused;
+        std::string error;
+        auto device = host::MakeWindowDevice(options_.window, options_.presentation, error);
+        ASSERT_TRUE(device) << error;
+        device->Mode(0x13);
+        device->Speaker(0, host::WallNowNs(), 2711);
+        std::uint64_t k = 0;
+        for (const Stretch& stretch : stretches) {
+            for (const auto& [what, key] : stretch) {
+                if (what == Down || what == Up) {
+                    Key(key, what == Down);
+                    continue;
+                }
+                SDL_Event focus{};
+                focus.type = SDL_WINDOWEVENT;
+                focus.window.windowID = SDL_GetWindowID(Window());
+                focus.window.event = what == Lost ? SDL_WINDOWEVENT_FOCUS_LOST : SDL_WINDOWEVENT_FOCUS_GAINED;
+                ASSERT_EQ(SDL_PushEvent(&focus), 1);
+            }
+            // A quarter of a second of polls.
+            const std::int64_t until = host::WallNowNs() + 250'000'000;
+            while (host::WallNowNs() < until) {
+                Bytes codes;
+                host::DeviceInput input(codes);
+                ++k;
+                device->Poll({k, pc::RetraceStartNs(k), true, false, true}, Screen(), input);
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        }
+        device->Speaker(0, host::WallNowNs(), 0);
+        device->Close();
+        device.reset();
+        ::unsetenv("SDL_DISKAUDIOFILE");
+
+        const std::string bytes = soruk_test::ReadFile(raw);
+        std::vector<std::int16_t> s(bytes.size() / 2);
+        std::memcpy(s.data(), bytes.data(), s.size() * 2);
+        // The stretches of tone, apart where a tenth of a second passes without a sound.
+        std::vector<std::pair<std::size_t, std::size_t>> tones;
+        for (std::size_t i = 0; i < s.size(); ++i) {
+            if (std::abs(s[i]) <= 1000) continue;
+            if (tones.empty() || i - tones.back().second > 4800)
+                tones.emplace_back(i, i);
+            else
+                tones.back().second = i;
+        }
+        ASSERT_EQ(tones.size(), c.tones) << "played, paused, played, fast, played, unfocused, played";
+        for (const auto& [from, to] : tones) EXPECT_GT(to - from, 4800u);
+    }
 }
 
 TEST_F(WindowTest, MuteOpensNoAudioDevice) {

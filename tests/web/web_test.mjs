@@ -1091,6 +1091,11 @@ test('on a phone the name field shows exactly while the game announces its name 
   const at = (shot) => until(page, (name) => window.sorukHeld === name, shot);
   const goOn = () => page.evaluate(() => window.sorukGoOn());
   await at('intro.png');
+  const pad = () => page.isVisible('#pad');
+  // Before any touch the system's keyboard is not the player's: no field.
+  await page.evaluate(() => Soruk.announced({ kind: 'nameEntry', level: 1, score: 0, name: '', rank: 1, mark: 0, text: '' }));
+  assert.equal(await field(), false, 'no touch yet');
+  await page.evaluate(() => Soruk.announced({ kind: 'nameEntered', level: 1, score: 0, name: '', rank: 1, mark: 0, text: '' }));
   await page.locator('#stage').tap({ position: { x: 100, y: 100 } });  // a touch: the page shows touch controls
   // Each announcement with whether the field shows just after it.
   await page.evaluate(() => {
@@ -1106,10 +1111,13 @@ test('on a phone the name field shows exactly while the game announces its name 
   // In play, whatever the screen shows: the announcement alone shows the field and hides it.
   await at('play.png');
   assert.equal(await field(), false);
+  assert.equal(await pad(), true, 'the touch controls in play');
   await page.evaluate(() => Soruk.announced({ kind: 'nameEntry', level: 1, score: 0, name: '', rank: 1, mark: 0, text: '' }));
   assert.equal(await field(), true, 'announced in play');
+  assert.equal(await pad(), false, 'the field in place of the touch controls');
   await page.evaluate(() => Soruk.announced({ kind: 'nameEntered', level: 1, score: 0, name: '', rank: 1, mark: 0, text: '' }));
   assert.equal(await field(), false);
+  assert.equal(await pad(), true);
   await page.evaluate(() => { window.seen = []; });
   await goOn();
   await at('naming.png');
