@@ -387,7 +387,9 @@ run() {
   (cd "$name" && timeout 30 "$@" >out.txt 2>err.txt; echo $? >status.txt) &
   runner=$!
   i=0
-  while kill -0 $runner 2>/dev/null && [ $i -lt 500 ]; do
+  # As long as the game may live (its timeout): a box under the sanitizers and a
+  # loaded machine can take many seconds to come.
+  while kill -0 $runner 2>/dev/null && [ $i -lt 1500 ]; do
     id=$(dialog)
     if [ -n "$id" ]; then
       echo shown >"$name/box.txt"
