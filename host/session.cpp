@@ -24,6 +24,7 @@ namespace {
 volatile std::sig_atomic_t endRequested = 0;  // the signal that asked, or 0
 
 constexpr const char* kScoreFile = "SORUK.SCR";  // a replay's own copy is written under this name
+constexpr std::int64_t kNapNs = 20'000'000;      // between polls of a device while the game is held
 
 const char* SignalName(int signal) {
     switch (signal) {
@@ -46,6 +47,18 @@ SavedFile Made(SavedFile::Kind kind, const std::string& path) {
 
 SavedFile Failed(SavedFile::Kind kind, const std::string& path, const std::string& why) {
     return {kind, path, false, why};
+}
+
+// A replay's own score file holds these bytes now. Written in place: the game
+// may hold the file open, unlocked, across the name entry. False with errno.
+bool PutScores(const std::string& dir, const std::string& bytes) {
+    const std::string path = (PathOf(dir) / kScoreFile).string();
+    std::FILE* file = OpenFile(path, "r+b");
+    if (file == nullptr) file = OpenFile(path, "w+b");
+    if (file == nullptr) return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) == 0 &&
+                         TruncateFile(file, static_cast<long>(bytes.size())) == 0;
+    return std::fclose(file) == 0 && written;
 }
 
 // A shot may go where nothing is, or over a PNG picture; never over a file
@@ -105,8 +118,9 @@ std::unique_ptr<Session> Session::Make(const SessionOptions& options, const Pres
         // player's table neither changes its course nor is changed by it.
         // One that does not say (cut, or from the first version) gets an
         // empty table of its own.
+        const bool recorded = script.IsRecording();
         std::optional<std::string> scores = script.StartingScores();
-        if (!scores && script.IsRecording()) {
+        if (!scores && recorded) {
             std::fprintf(stderr, "soruk: %s states no score file: it plays on an empty table of its own\n",
                          script.name.c_str());
             scores.emplace();
@@ -120,18 +134,13 @@ std::unique_ptr<Session> Session::Make(const SessionOptions& options, const Pres
                 return nullptr;
             }
             session->privateDir_ = session->filesDir_ = dir;
-            if (!scores->empty()) {
-                std::FILE* file = OpenFile(dir + "/" + kScoreFile, "wb");
-                const bool written =
-                    file != nullptr && std::fwrite(scores->data(), 1, scores->size(), file) == scores->size();
-                if (file == nullptr || std::fclose(file) != 0 || !written) {
-                    std::fprintf(stderr, "soruk: no place for the replay's own score file: %s\n", std::strerror(errno));
-                    status = kExitError;
-                    return nullptr;
-                }
+            if (!scores->empty() && !PutScores(dir, *scores)) {
+                std::fprintf(stderr, "soruk: no place for the replay's own score file: %s\n", std::strerror(errno));
+                status = kExitError;
+                return nullptr;
             }
         }
-        session->recordedScript_ = script.IsRecording();
+        session->recordedScript_ = recorded;
         session->player_.emplace(std::move(script));
     }
     if (session->privateDir_.empty()) session->filesDir_ = options.filesDir;
@@ -203,7 +212,6 @@ void Session::ShowTables() {
 // player closes it.
 int Session::ReplayOver(const Moment& moment, const Screen& screen) {
     device_->Watching(*watched_, true);
-    constexpr std::int64_t kNapNs = 20'000'000;
     for (;;) {
         std::vector<std::uint8_t> none;
         DeviceInput input(none);
@@ -358,7 +366,6 @@ int Session::Poll(const Moment& moment, const Screen& screen, std::vector<std::u
 // retrace passes and a replay or a recording cannot tell. False if the
 // player quit meanwhile.
 bool Session::Hold(const Moment& moment, const Screen& screen, DeviceInput& input) {
-    constexpr std::int64_t kNapNs = 20'000'000;
     while (input.paused && !input.quit && endRequested == 0) {
         if (input.shot) Screenshot(screen);
         if (input.capture) ToggleVideo();
@@ -396,14 +403,7 @@ void Session::TableReading() {
     if (!player_) return;
     const std::optional<std::string> table = player_->TableReading();
     if (!table || privateDir_.empty()) return;
-    const std::string path = (PathOf(privateDir_) / kScoreFile).string();
-    // In place: the game may hold the file open, unlocked, across the name entry.
-    std::FILE* file = OpenFile(path, "r+b");
-    if (file == nullptr) file = OpenFile(path, "w+b");
-    const bool written = file != nullptr && std::fwrite(table->data(), 1, table->size(), file) == table->size() &&
-                         std::fflush(file) == 0 && TruncateFile(file, static_cast<long>(table->size())) == 0;
-    if (file != nullptr) std::fclose(file);
-    if (!written)
+    if (!PutScores(privateDir_, *table))
         std::fprintf(stderr, "soruk: the replay's own score file cannot be written: %s\n", std::strerror(errno));
 }
 

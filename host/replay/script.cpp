@@ -271,6 +271,7 @@ Script::Shape Script::Describe() const {
         shape.ended = cmd.kind == Command::End;
         if (shape.ended) shape.end = cmd;
         if (cmd.kind == Command::Wait) shape.waits += cmd.count;
+        shape.tables = shape.tables || cmd.kind == Command::Table;
         if (cmd.kind == Command::Check) {
             ++shape.checks;
             shape.screenChecks += cmd.hasScreen;
@@ -301,19 +302,15 @@ unsigned Script::Version() const {
 
 std::string Script::Unverifiable() const {
     const Shape shape = Describe();
-    bool tables = false;
-    ForEachCommand(text, [&](const Command& cmd) {
-        tables = cmd.kind == Command::Table;
-        return !tables;
-    });
+    const unsigned version = Version();
     // Only a recording of version 2 states the tables; the version line is
     // what makes its checks count them.
-    if (tables && Version() < 2) return name + ": the recording states the tables it read but not its version";
+    if (shape.tables && version < 2) return name + ": the recording states the tables it read but not its version";
     if (!shape.ended) {
         if (shape.checks == 0) return name + " has no checks to verify (scripts written by --record have them)";
         // Recordings of the trace's hash alone were written before the end
         // line; one of version 2 never was.
-        if (shape.screenChecks == 0 && Version() < 2) return {};
+        if (shape.screenChecks == 0 && version < 2) return {};
         return name + ": the recording is cut short: it has no end line";
     }
     if (shape.end.count != shape.waits || shape.end.checks != shape.checks)

@@ -58,6 +58,7 @@ struct Script {
         std::size_t screenChecks = 0;  // checks with the screen's hash: written by this version
         bool ended = false;            // the last command is an end line
         std::uint64_t waits = 0;       // the retraces its waits count up to the end line
+        bool tables = false;           // it states a table the game read
         Command end{};
     };
     Shape Describe() const;

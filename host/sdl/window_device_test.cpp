@@ -646,19 +646,7 @@ protected:
         std::fill(std::begin(dac_), std::end(dac_), std::uint8_t{0});
     }
     // The 960 x 720 window as it stands, without its alpha.
-    static std::vector<std::uint32_t> Pixels() {
-        std::vector<std::uint32_t> pixels(960 * 720);
-        SDL_Surface* s = SDL_GetWindowSurface(Window());
-        if (!s || s->w != 960 || s->h != 720) {
-            ADD_FAILURE() << "no window surface of 960 x 720";
-            return pixels;
-        }
-        EXPECT_EQ(SDL_ConvertPixels(960, 720, s->format->format, s->pixels, s->pitch, SDL_PIXELFORMAT_ARGB8888,
-                                    pixels.data(), 960 * 4),
-                  0);
-        for (std::uint32_t& p : pixels) p &= 0xFFFFFF;
-        return pixels;
-    }
+    static std::vector<std::uint32_t> Pixels() { return soruk_test::WindowPixels(Window()); }
     // The black picture with note (none if empty) in its corner.
     static std::vector<std::uint32_t> Noted(const std::string& note) {
         std::vector<std::uint32_t> pixels(960 * 720, 0xFF000000u);

@@ -77,19 +77,9 @@ protected:
 
     // The 960 x 720 window as it stands, without its alpha.
     static std::vector<std::uint32_t> Pixels() {
-        std::vector<std::uint32_t> pixels(960 * 720);
         SDL_Window* window = nullptr;
         for (Uint32 id = 1; id < 256 && !window; ++id) window = SDL_GetWindowFromID(id);
-        SDL_Surface* s = window ? SDL_GetWindowSurface(window) : nullptr;
-        if (!s || s->w != 960 || s->h != 720) {
-            ADD_FAILURE() << "no window surface of 960 x 720";
-            return pixels;
-        }
-        EXPECT_EQ(SDL_ConvertPixels(960, 720, s->format->format, s->pixels, s->pitch, SDL_PIXELFORMAT_ARGB8888,
-                                    pixels.data(), 960 * 4),
-                  0);
-        for (std::uint32_t& p : pixels) p &= 0xFFFFFF;
-        return pixels;
+        return soruk_test::WindowPixels(window);
     }
     // The picture with overlay drawn over it in the window's font.
     std::vector<std::uint32_t> Drawn(const host::Overlay& overlay) const {
