@@ -33,10 +33,12 @@ bool PutInPlace(const std::string& temp, const std::string& path, std::string* w
 // (no temporary left, the reason in why) on failure.
 bool WriteAtomically(const std::string& path, const std::function<bool(std::FILE*)>& write, std::string* why = nullptr);
 
-// Claims the first free name STEM-NNNN.EXTENSION (0001 to 9999) in the
-// current directory with an empty file of its own, so that nothing already
-// there is ever overwritten; empty if none can be had. Shots, videos and
-// clips of the window all take their names this way.
-std::string ClaimNumberedFile(const std::string& stem, const std::string& extension);
+// Claims the first free name STEM-NNNN.EXTENSION (0001 to 9999) in dir (made
+// when missing; empty: the current directory) with an empty file of its own,
+// so that nothing already there is ever overwritten; empty, with the reason
+// in why, if none can be had. Shots, videos and clips of the window all take
+// their names this way.
+std::string ClaimNumberedFile(const std::string& dir, const std::string& stem, const std::string& extension,
+                              std::string& why);
 
 }  // namespace host

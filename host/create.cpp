@@ -16,12 +16,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "host/create.h"
+#include "host/files.h"
 #include "host/headless/headless_device.h"
 #include "host/module_loader.h"
 #include "host/options.h"
+#include "host/platform.h"
+#include "host/replay/replays.h"
 #include "host/session.h"
 
 namespace host {
@@ -80,7 +84,9 @@ std::unique_ptr<Device> WindowDevice(const Options& options, int& status) {
 }
 
 #ifdef _WIN32
+using win::PicturesDirectory;
 using win::ScoreDirectory;
+using win::VideosDirectory;
 void CatchEndingSignals() {
     win::CatchEndingEvents();
 }
@@ -110,6 +116,28 @@ std::string ScoreDirectory() {
         if (slash == std::string::npos) break;
     }
     return dir;
+}
+
+// SORUK in the player's pictures or videos folder, as the desktop names it in
+// user-dirs.dirs; made with its first file.
+std::string MediaDirectory(const char* kind) {
+    const char* home = std::getenv("HOME");
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    std::string userDirs;
+    if (config != nullptr && config[0] == '/')
+        userDirs = std::string(config) + "/user-dirs.dirs";
+    else if (home != nullptr && home[0] != '\0')
+        userDirs = std::string(home) + "/.config/user-dirs.dirs";
+    // Unreadable or odd, the file names nothing: the usual folders stand.
+    const FileRead read = userDirs.empty() ? FileRead{} : ReadRegularFile(userDirs, 64 * 1024);
+    const std::string dir = UserMediaDirectory(read.text, kind, home);
+    return dir.empty() ? dir : dir + "/SORUK";
+}
+std::string PicturesDirectory() {
+    return MediaDirectory("PICTURES");
+}
+std::string VideosDirectory() {
+    return MediaDirectory("VIDEOS");
 }
 
 // Interrupt, terminate and hang-up end the run as the end of its input would;
@@ -144,6 +172,19 @@ bool WantsWindow(int argc, char** argv) {
     return true;
 }
 
+// The scores of a game played here before they moved to the data directory
+// are left where they are, and said.
+void NoteScoresLeftHere(const std::string& filesDir) {
+    std::error_code ec;
+    const std::filesystem::path here(kScoreFile), kept = PathOf(filesDir) / kScoreFile;
+    if (filesDir.empty() || !std::filesystem::is_regular_file(here, ec) || std::filesystem::exists(kept, ec) ||
+        std::filesystem::equivalent(std::filesystem::current_path(ec), PathOf(filesDir), ec))
+        return;
+    std::fprintf(stderr,
+                 "soruk: the scores are kept in %s; the %s here is left as it was (--no-user-scores plays on it)\n",
+                 filesDir.c_str(), kScoreFile);
+}
+
 }  // namespace
 
 std::optional<Launch> ReadCommandLine(int argc, char** argv, int& status) {
@@ -158,6 +199,13 @@ std::optional<Launch> ReadCommandLine(int argc, char** argv, int& status) {
     }
     Launch launch;
     launch.filesDir = options->userScores ? ScoreDirectory() : std::string();
+    if (!options->headless && !options->scores) {
+        // A player's shots and videos go where the player keeps pictures, never
+        // into whatever directory the game was started from.
+        if (options->session.shotsDir.empty()) options->session.shotsDir = PicturesDirectory();
+        if (options->session.videosDir.empty()) options->session.videosDir = VideosDirectory();
+        NoteScoresLeftHere(launch.filesDir);
+    }
     if (options->scores) launch.verb = Launch::Verb::ListScores;
     if (!options->watch.empty()) {
         launch.verb = Launch::Verb::Watch;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace host {
@@ -83,6 +84,22 @@ FileRead ReadRegularFile(const std::string& path, std::size_t maxBytes, std::siz
 std::string Describe(const std::string& path, const FileRead& read, const std::string& what) {
     if (read.line > 0) return path + ":" + std::to_string(read.line) + ": " + read.why;
     return path + ": cannot read " + what + ": " + read.why;
+}
+
+std::string ShownPath(const std::string& path) {
+#ifdef _WIN32
+    const char* home = std::getenv("USERPROFILE");
+    const char separator = '\\';
+#else
+    const char* home = std::getenv("HOME");
+    const char separator = '/';
+#endif
+    if (home == nullptr || home[0] == '\0') return path;
+    std::string base(home);
+    while (base.size() > 1 && base.back() == separator) base.pop_back();
+    if (path.size() > base.size() && path.compare(0, base.size(), base) == 0 && path[base.size()] == separator)
+        return "~" + path.substr(base.size());
+    return path;
 }
 
 }  // namespace host

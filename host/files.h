@@ -26,4 +26,7 @@ FileRead ReadRegularFile(const std::string& path, std::size_t maxBytes, std::siz
 // "PATH: cannot read WHAT: why", or "PATH:LINE: why" for a line to blame.
 std::string Describe(const std::string& path, const FileRead& read, const std::string& what);
 
+// A path as a note shows it: the player's home as "~".
+std::string ShownPath(const std::string& path);
+
 }  // namespace host

@@ -95,14 +95,30 @@ TEST(NumberedFile, TakesTheFirstNameNothingHas) {
     { std::ofstream("soruk-0001.png") << "kept"; }
     fs::create_directory("soruk-0002.png");
     fs::create_symlink("elsewhere.png", "soruk-0003.png");
-    EXPECT_EQ(host::ClaimNumberedFile("soruk", "png"), "soruk-0004.png");
+    std::string why;
+    EXPECT_EQ(host::ClaimNumberedFile("", "soruk", "png", why), "soruk-0004.png");
     EXPECT_EQ(fs::file_size("soruk-0004.png"), 0u);
-    EXPECT_EQ(host::ClaimNumberedFile("soruk", "png"), "soruk-0005.png");
+    EXPECT_EQ(host::ClaimNumberedFile("", "soruk", "png", why), "soruk-0005.png");
     EXPECT_EQ(soruk_test::ReadFile("soruk-0001.png"), "kept");
     EXPECT_FALSE(fs::exists("elsewhere.png")) << "written through the link";
-    // Where no file can be made at all, no name, at once.
-    EXPECT_EQ(host::ClaimNumberedFile("no-such-folder/soruk", "png"), "");
     fs::current_path(old);
+    fs::remove_all(dir);
+}
+
+// A player's folder is made with the first file in it, however deep; where it
+// cannot be made, no name, and the reason.
+TEST(NumberedFile, MakesItsFolderOrSaysWhyNot) {
+    const std::string dir = soruk_test::TempDir();
+    std::string why;
+    EXPECT_EQ(host::ClaimNumberedFile(dir + "/Pictures/SORUK", "soruk", "png", why),
+              dir + "/Pictures/SORUK/soruk-0001.png");
+    EXPECT_EQ(host::ClaimNumberedFile(dir + "/Pictures/SORUK", "soruk", "png", why),
+              dir + "/Pictures/SORUK/soruk-0002.png");
+    { std::ofstream(dir + "/file") << "kept"; }
+    why.clear();
+    EXPECT_EQ(host::ClaimNumberedFile(dir + "/file/SORUK", "soruk", "png", why), "");
+    EXPECT_NE(why.find("cannot make " + dir + "/file/SORUK"), std::string::npos) << why;
+    EXPECT_EQ(soruk_test::ReadFile(dir + "/file"), "kept");
     fs::remove_all(dir);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <string_view>
 
 #include "host/settings.h"
 
@@ -19,6 +20,38 @@ std::string UserDataDirectory(const char* xdgDataHome, const char* home) {
     if (xdgDataHome != nullptr && xdgDataHome[0] == '/') return std::string(xdgDataHome) + "/soruk";
     if (home != nullptr && home[0] != '\0') return std::string(home) + "/.local/share/soruk";
     return {};
+}
+
+std::string UserMediaDirectory(const std::string& userDirs, const std::string& kind, const char* home) {
+    if (home == nullptr || home[0] == '\0') return {};
+    const std::string key = "XDG_" + kind + "_DIR=";
+    std::string named;
+    std::size_t from = 0;
+    while (from < userDirs.size()) {
+        std::size_t end = userDirs.find('\n', from);
+        if (end == std::string::npos) end = userDirs.size();
+        std::string_view line(userDirs.data() + from, end - from);
+        from = end + 1;
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+        if (line.rfind(key, 0) != 0) continue;
+        line.remove_prefix(key.size());
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r'))
+            line.remove_suffix(1);
+        // The value is shell-quoted: "$HOME/Bilder", with \ before " $ ` and \.
+        if (line.size() < 2 || line.front() != '"' || line.back() != '"') continue;
+        std::string value;
+        for (std::size_t i = 1; i + 1 < line.size(); ++i) {
+            if (line[i] == '\\' && i + 2 < line.size()) ++i;
+            value += line[i];
+        }
+        if (value == "$HOME" || value.rfind("$HOME/", 0) == 0)
+            named = std::string(home) + value.substr(5);
+        else if (!value.empty() && value[0] == '/')
+            named = value;
+        // The last line for the kind wins, as the shell that reads the file would have it.
+    }
+    if (!named.empty()) return named;
+    return std::string(home) + (kind == "VIDEOS" ? "/Videos" : "/Pictures");
 }
 
 namespace {
@@ -41,10 +74,14 @@ void ApplyVerify(Options& o, const Extra& x) {
 constexpr const char* kSettingsFile = "%APPDATA%\\soruk\\soruk.conf";
 constexpr const char* kScoresDir = "%APPDATA%\\soruk";
 constexpr const char* kReplaysDir = "replays\\";
+constexpr const char* kPicturesDir = "%USERPROFILE%\\Pictures\\SORUK";
+constexpr const char* kVideosDir = "%USERPROFILE%\\Videos\\SORUK";
 #else
 constexpr const char* kSettingsFile = "~/.config/soruk/soruk.conf";
 constexpr const char* kScoresDir = "~/.local/share/soruk";
 constexpr const char* kReplaysDir = "replays/";
+constexpr const char* kPicturesDir = "~/Pictures/SORUK";
+constexpr const char* kVideosDir = "~/Videos/SORUK";
 #endif
 
 // The groups of the help, in its order.
@@ -81,20 +118,20 @@ std::string Footer() {
         "other button goes on. At a name, up and down pick a letter, south or right take it, west or left step "
         "back, Start ends the name. The settings file binds keys and buttons anew.\n\n";
     text += std::string("Files: the settings in ") + kSettingsFile +
-            "; the score file SORUK.SCR and each entry's replay (" + kReplaysDir +
-            ") in the current directory, or with --user-scores in " + kScoresDir + "; the window's place in ";
+            "; the score file SORUK.SCR and each entry's replay (" + kReplaysDir + ") in " + kScoresDir +
+            " (with --no-user-scores, and headless, in the current directory); the window's place in ";
 #ifdef _WIN32
     text += "%LOCALAPPDATA%\\soruk";
 #else
     text += "~/.local/state/soruk";
 #endif
-    text += "; screenshots";
+    text += std::string("; screenshots in ") + kPicturesDir;
 #ifndef _WIN32
-    text +=
-        " and videos in the current directory. $XDG_CONFIG_HOME, $XDG_DATA_HOME and $XDG_STATE_HOME, when set, "
-        "stand for ~/.config, ~/.local/share and ~/.local/state.";
+    text += std::string(" and videos in ") + kVideosDir +
+            " (SORUK in the desktop's own pictures and videos folders, when it names them). $XDG_CONFIG_HOME, "
+            "$XDG_DATA_HOME and $XDG_STATE_HOME, when set, stand for ~/.config, ~/.local/share and ~/.local/state.";
 #else
-    text += " in the current directory.";
+    text += " (the Pictures folder Windows names).";
 #endif
     return text;
 }
@@ -168,7 +205,9 @@ void Describe(CLI::App& app, Options& o, Extra& x) {
         ->check(CLI::IsMember({"cone", "raw"}).description(""))
         ->group(play);
     app.add_flag("--user-scores,!--no-user-scores", o.userScores,
-                 std::string("Keep the score file in ") + kScoresDir + " (default: in the current directory)")
+                 std::string("Keep the score file and the replays in ") + kScoresDir +
+                     "; --no-user-scores: in the current directory (default: " + kScoresDir +
+                     " in a window, the current directory with --headless)")
         ->group(play);
     app.add_option(
            "--config", x.config,
@@ -197,6 +236,11 @@ void Describe(CLI::App& app, Options& o, Extra& x) {
         ->group(window);
     app.add_flag("--square-pixels,!--no-square-pixels", o.presentation.squarePixels,
                  "Show the pixels square, the 320 x 200 shape (default: the 4:3 of a VGA monitor)")
+        ->group(window);
+
+    app.add_option("--shots", o.session.shotsDir,
+                   std::string("Save F12's screenshots in the folder DIR (default: ") + kPicturesDir + ")")
+        ->option_text("DIR")
         ->group(window);
 
     const char* replays = "Replays and scores";
@@ -239,6 +283,10 @@ void Describe(CLI::App& app, Options& o, Extra& x) {
             ->group(testing);
     verify->needs(headless);
     write->excludes(headless);
+    app.add_option("--videos", o.session.videosDir,
+                   std::string("Save F10's videos and F9's clips in the folder DIR (default: ") + kVideosDir + ")")
+        ->option_text("DIR")
+        ->group(video);
     app.add_option("--capture", o.session.capture, "Headless: write the game as a video, .mp4, .mkv or .webm")
         ->option_text("VIDEO")
         ->needs(headless)
@@ -332,6 +380,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, int& status, std::str
     const std::string path = x.config.empty() ? DefaultSettingsPath() : x.config;
     Options merged;
     Extra mx;
+    // A player's game keeps its scores with the player, wherever it was started from.
+    merged.userScores = !o.headless;
     if (!o.headless && !path.empty()) {
         std::string error;
         if (!LoadSettings(path, required, merged, error)) {

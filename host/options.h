@@ -34,6 +34,8 @@ struct SessionOptions {
     bool verify = false;            // --verify FILE: input is FILE, its checks must all hold
     std::string filesDir;           // where the game keeps its score file and each entry's replay; empty: here
     bool replays = true;            // each table entry's keys kept in filesDir/replays
+    std::string shotsDir;           // --shots DIR: the window's screenshots; empty: here
+    std::string videosDir;          // --videos DIR: its videos and clips; empty: here
 };
 
 // What the window module gets: only its own settings.
@@ -56,10 +58,10 @@ struct Options {
     Presentation presentation;
     SessionOptions session;
     WindowOptions window;
-    std::string config;       // the settings file read (empty: none)
-    bool userScores = false;  // --user-scores: the score file in the player's data directory
-    bool scores = false;      // --scores: print the tables and end
-    std::vector<int> watch;   // --watch LEVEL RANK: play that entry's replay in the window
+    std::string config;      // the settings file read (empty: none)
+    bool userScores = true;  // the score file in the player's data directory; headless: here unless named
+    bool scores = false;     // --scores: print the tables and end
+    std::vector<int> watch;  // --watch LEVEL RANK: play that entry's replay in the window
 };
 
 // Exit statuses, the same from every host.
@@ -78,6 +80,11 @@ inline constexpr int kExitCaptureFailed = 8;  // the video or sound could not be
 // (which the base directory rules say to ignore). Empty when there is no
 // home either.
 std::string UserDataDirectory(const char* xdgDataHome, const char* home);
+
+// The player's own folder of a kind ("PICTURES", "VIDEOS") as the desktop's
+// user-dirs.dirs (its text in userDirs) names it, "$HOME/..." or absolute; else
+// HOME/Pictures or HOME/Videos. Empty when there is no home either.
+std::string UserMediaDirectory(const std::string& userDirs, const std::string& kind, const char* home);
 
 // Parses argv over the settings file (for a window). Returns the options, or
 // nothing with status set when the program must end now (help, version and

@@ -29,6 +29,39 @@ TEST(Options, UserDataDirectoryFollowsTheBaseDirectoryRules) {
     }
 }
 
+// The desktop's user-dirs.dirs, as its tools write it and as a person may
+// edit it: the last line for the kind wins; what is not a "$HOME/..." or an
+// absolute path names nothing.
+TEST(Options, UserMediaDirectoryIsTheDesktopsOwnFolder) {
+    const struct {
+        const char* userDirs;
+        const char* kind;
+        const char* home;
+        const char* expect;
+    } cases[] = {
+        {"", "PICTURES", "/home/p", "/home/p/Pictures"},
+        {"", "VIDEOS", "/home/p", "/home/p/Videos"},
+        {"# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\n",
+         "PICTURES", "/home/p", "/home/p/Bilder"},
+        {"XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", "VIDEOS", "/home/p", "/home/p/Videos"},
+        {"XDG_VIDEOS_DIR=\"/media/films\"\r\n", "VIDEOS", "/home/p", "/media/films"},
+        {"XDG_PICTURES_DIR=\"$HOME/A\"\n  XDG_PICTURES_DIR=\"$HOME/B\"  \n", "PICTURES", "/home/p", "/home/p/B"},
+        {"XDG_PICTURES_DIR=\"$HOME/My \\\"Pics\\\"\"\n", "PICTURES", "/home/p", "/home/p/My \"Pics\""},
+        {"XDG_PICTURES_DIR=\"$HOME\"\n", "PICTURES", "/home/p", "/home/p"},
+        {"XDG_PICTURES_DIR=\"Bilder\"\n", "PICTURES", "/home/p", "/home/p/Pictures"},    // relative: nothing
+        {"XDG_PICTURES_DIR=$HOME/Bilder\n", "PICTURES", "/home/p", "/home/p/Pictures"},  // unquoted: nothing
+        {"#XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", "PICTURES", "/home/p", "/home/p/Pictures"},
+        {"XDG_PICTURES_DIRECTORY=\"/x\"\nMY_XDG_PICTURES_DIR=\"/y\"\n", "PICTURES", "/home/p", "/home/p/Pictures"},
+        {"XDG_PICTURES_DIR=\"$HOMEWORK/x\"\n", "PICTURES", "/home/p", "/home/p/Pictures"},
+        {"XDG_PICTURES_DIR=\"/x\"\n", "PICTURES", nullptr, ""},
+        {"", "PICTURES", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.userDirs) + " " + c.kind);
+        EXPECT_EQ(host::UserMediaDirectory(c.userDirs, c.kind, c.home), c.expect);
+    }
+}
+
 // The help is for a person: its groups in order, each value in words and no
 // note in the parser's own terms, every option the parser takes listed once.
 TEST(Options, HelpListsEveryOptionOnceInItsGroupsInWords) {

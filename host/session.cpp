@@ -460,15 +460,15 @@ void Session::ScriptShots(const Screen& screen) {
 }
 
 void Session::Screenshot(const Screen& screen) {
-    const std::string name = ClaimNumberedFile("soruk", "png");
-    std::string why = "no free name";
+    std::string why;
+    const std::string name = ClaimNumberedFile(options_.shotsDir, "soruk", "png", why);
     if (!name.empty() && device_->Picture(name, screen, why)) {
         std::fprintf(stderr, "soruk: saved %s\n", name.c_str());
         device_->Saved(Made(SavedFile::Kind::Shot, name));
         return;
     }
     if (!name.empty()) std::remove(name.c_str());
-    std::fprintf(stderr, "soruk: cannot save a screenshot here: %s\n", why.c_str());
+    std::fprintf(stderr, "soruk: cannot save a screenshot: %s\n", why.c_str());
     device_->Saved(Failed(SavedFile::Kind::Shot, name, why));
 }
 
@@ -482,10 +482,11 @@ void Session::ToggleVideo() {
         return;
     }
     CaptureSettings settings;
-    settings.video = ClaimNumberedFile("soruk", "mp4");
+    std::string why;
+    settings.video = ClaimNumberedFile(options_.videosDir, "soruk", "mp4", why);
     if (settings.video.empty()) {
-        std::fprintf(stderr, "soruk: cannot save a capture here\n");
-        device_->Saved(Failed(SavedFile::Kind::VideoStarted, {}, "no free name"));
+        std::fprintf(stderr, "soruk: cannot save a capture: %s\n", why.c_str());
+        device_->Saved(Failed(SavedFile::Kind::VideoStarted, {}, why));
         return;
     }
     settings.squarePixels = presentation_.squarePixels;
@@ -513,8 +514,8 @@ void Session::SaveClip() {
     }
     RemoveDeadTemporaries("soruk-clip");
     std::error_code ec;
-    std::string why = "no free name";
-    const std::string video = ClaimNumberedFile("soruk-clip", "mp4");
+    std::string why;
+    const std::string video = ClaimNumberedFile(options_.videosDir, "soruk-clip", "mp4", why);
     const std::string keys = video.empty() ? std::string() : MakeOwnTemporary("soruk-clip", why);
     const bool madeKeys = !keys.empty();
     const bool saved = madeKeys && recorder_.Save(keys, recorded_, &why);

@@ -23,6 +23,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+#ifdef _WIN32
+constexpr const char* kHomeVariable = "USERPROFILE";
+#else
+constexpr const char* kHomeVariable = "HOME";
+#endif
+
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
@@ -58,6 +64,18 @@ std::string Apply(std::string_view key, std::string_view value, Options& o) {
         to = *v;
         return {};
     };
+    // A folder: "~/" is the player's home, as a shell would read it.
+    const auto folder = [&](std::string& to) -> std::string {
+        if (value.empty()) return "\"" + std::string(key) + "\" names a folder";
+        const char* home = std::getenv(kHomeVariable);
+        if ((value == "~" || value.substr(0, 2) == "~/") && home != nullptr && home[0] != '\0')
+            to = std::string(home) + std::string(value.substr(1));
+        else
+            to = std::string(value);
+        return {};
+    };
+    if (key == "shots") return folder(o.session.shotsDir);
+    if (key == "videos") return folder(o.session.videosDir);
     if (key == "fullscreen") return flag(o.window.fullscreen);
     if (key == "square-pixels") return flag(o.presentation.squarePixels);
     if (key == "mute") return flag(o.presentation.mute);
@@ -210,7 +228,11 @@ std::string SettingsText(const Options& o) {
          "a window of N x 320 by N x 240 pixels, 1 to 16");
     line("square-pixels = " + yes(o.presentation.squarePixels), "square pixels instead of the VGA monitor's 4:3");
     line("stats = " + yes(o.window.stats), "frame-pacing and key-to-screen figures at exit");
-    line("user-scores = " + yes(o.userScores), "the score file in ~/.local/share/soruk, not here");
+    line("user-scores = " + yes(o.userScores), "the scores and replays in the data folder; no: here");
+    line(o.session.shotsDir.empty() ? "# shots = ~/Pictures/SORUK" : "shots = " + o.session.shotsDir,
+         "F12's screenshots (default: the pictures folder's SORUK)");
+    line(o.session.videosDir.empty() ? "# videos = ~/Videos/SORUK" : "videos = " + o.session.videosDir,
+         "F10's videos and F9's clips (default: the videos folder's SORUK)");
     line("pause-unfocused = " + yes(o.window.pauseUnfocused), "stand still while another window has the focus");
     line("mute-unfocused = " + yes(o.window.muteUnfocused), "no sound while another window has the focus");
     line("notes = " + yes(o.window.notes), "short notes over the picture: shots saved, fast, muted");

@@ -211,7 +211,9 @@ TEST_P(PadNames, EntersANameThatLandsInTheScoreFile) {
     const std::string command = std::string(window ? "xvfb-run -a -s '-screen 0 1280x1024x24' " : "") + "sh '" + dir +
                                 "/run.sh' '" + dir + "' '" + SORUK_BINARY + "'";
     ASSERT_EQ(std::system(command.c_str()), 0) << soruk_test::ReadFile(dir + "/err.txt");
-    const std::string scores = soruk_test::ReadFile(dir + "/SORUK.SCR");
+    // A game in a window keeps its table in the player's data directory.
+    EXPECT_FALSE(std::filesystem::exists(dir + "/SORUK.SCR"));
+    const std::string scores = soruk_test::ReadFile(dir + "/.local/share/soruk/SORUK.SCR");
     ASSERT_GE(scores.size(), 242u) << soruk_test::ReadFile(dir + "/err.txt");
     // Level 1's table: the name as picked, B then A, nothing of the C taken back.
     const std::string table = scores.substr(0, 242);

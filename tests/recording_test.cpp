@@ -173,18 +173,19 @@ TEST(Recording, EveryEntryKeepsAReplayThatProvesIt) {
 
     // The tables as text, each entry with its replay.
     const std::string listed = dir + "/scores.txt";
-    ASSERT_EQ(std::system(("cd '" + dir + "' && '" + SORUK_BINARY + "' --scores >" + listed).c_str()), 0);
+    ASSERT_EQ(std::system(("cd '" + dir + "' && '" + SORUK_BINARY + "' --scores --no-user-scores >" + listed).c_str()),
+              0);
     EXPECT_EQ(ReadFile(listed), "1\t1\tANN\t3500\t" + replays[0].string().substr(dir.size() + 1) +
                                     "\n2\t1\tBOB\t3500\t" + replays[1].string().substr(dir.size() + 1) + "\n");
     // Watched in a window: the entry's replay plays there, on its own score file.
-    const Ran none =
-        Soruk(dir, "--version >/dev/null && SDL_VIDEODRIVER=dummy '" + std::string(SORUK_BINARY) + "' --watch 3 1");
+    const Ran none = Soruk(dir, "--version >/dev/null && SDL_VIDEODRIVER=dummy '" + std::string(SORUK_BINARY) +
+                                    "' --watch 3 1 --no-user-scores");
     EXPECT_EQ(none.status, 2) << none.said;
     EXPECT_NE(none.said.find("level 3 has no entry 1 with a replay"), std::string::npos) << none.said;
     // Closed while it plays (a terminate, as the window's close): a normal end.
     const int watched =
         std::system(("cd '" + dir + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" + SORUK_BINARY +
-                     "' --watch 2 1 --mute 2>/dev/null & p=$!; sleep 1; kill -TERM $p; wait $p")
+                     "' --watch 2 1 --no-user-scores --mute 2>/dev/null & p=$!; sleep 1; kill -TERM $p; wait $p")
                         .c_str());
     EXPECT_TRUE(WIFEXITED(watched) && WEXITSTATUS(watched) == 0) << watched;
     EXPECT_EQ(ReadFile(dir + "/SORUK.SCR"), scores);

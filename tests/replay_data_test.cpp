@@ -230,11 +230,11 @@ TEST(ReplayFiles, AreWholeOrAbsent) {
     ::waitpid(gone, nullptr, 0);
     const std::string stale = dir + "/replays/L1-3500-ANN-20261225-011608.txt.tmp" + std::to_string(gone);
     std::ofstream(stale) << "half a repl";
-    EXPECT_EQ(Soruk(dir, "--scores").out, "");
+    EXPECT_EQ(Soruk(dir, "--scores --no-user-scores").out, "");
     std::ofstream(dir + "/game.txt") << EntryGame("ann");
     EXPECT_EQ(Soruk(dir, "--headless --input game.txt").status, 0);
     EXPECT_FALSE(fs::exists(stale));
-    const Ran listed = Soruk(dir, "--scores");
+    const Ran listed = Soruk(dir, "--scores --no-user-scores");
     EXPECT_EQ(Lines(listed.out).size(), 1u) << listed.out;
 
     // 512 bytes a file: the score file fits, its replay does not.
@@ -247,13 +247,51 @@ TEST(ReplayFiles, AreWholeOrAbsent) {
     for (const auto& e : fs::directory_iterator(small + "/replays")) ADD_FAILURE() << e.path() << " is left";
 }
 
+// Where a game keeps its table: a game in a window (from a terminal, the menu
+// or scripts/play.sh) in the player's data directory, whatever directory it
+// was started from, saying that an older table there is left as it was; with
+// --no-user-scores, and headless, in the current directory.
+TEST(ScoreFiles, AWindowsGameKeepsItsTableWithThePlayer) {
+    const struct {
+        const char* options;
+        bool kept;  // in the data directory
+    } cases[] = {
+        {"--input game.txt", true},
+        {"--input game.txt --no-user-scores", false},
+        {"--headless --input game.txt", false},
+        {"--headless --input game.txt --user-scores", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options);
+        const std::string dir = TempDir(), data = dir + "/home/.local/share/soruk";
+        const std::string old = Record(1, {{"OLD", 100}});
+        std::ofstream(dir + "/SORUK.SCR", std::ios::binary) << old;
+        std::ofstream(dir + "/game.txt") << EntryGame("ann");
+        const Ran r = Soruk(dir, c.options, "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy HOME='" + dir + "/home'");
+        EXPECT_EQ(r.status, 0) << r.err;
+        const std::string table = ReadFile((c.kept ? data : dir) + "/SORUK.SCR");
+        EXPECT_NE(table.find("ANN"), std::string::npos) << r.err;
+        EXPECT_EQ(fs::exists(dir + "/replays"), !c.kept);
+        EXPECT_EQ(fs::exists(data + "/replays"), c.kept);
+        if (c.kept) {
+            EXPECT_EQ(ReadFile(dir + "/SORUK.SCR"), old);
+        }
+        const bool said = r.err.find("the SORUK.SCR here is left as it was") != std::string::npos;
+        EXPECT_EQ(said, c.kept && std::string(c.options).find("--headless") == std::string::npos) << r.err;
+        // The listing reads the same table the game wrote.
+        const Ran listed = Soruk(dir, c.kept ? "--scores" : "--scores --no-user-scores", "HOME='" + dir + "/home'");
+        const std::string replays = (c.kept ? data + "/" : std::string()) + "replays/L1-3500-ANN-";
+        EXPECT_NE(listed.out.find("1\t1\tANN\t3500\t" + replays), std::string::npos) << listed.out;
+    }
+}
+
 // Names are data: --scores prints any byte of a name so that it reaches the
 // terminal as text and keeps the columns.
 TEST(ScoreListing, NamesPrintSafely) {
     const std::string dir = TempDir();
     std::ofstream(dir + "/SORUK.SCR", std::ios::binary)
         << Record(1, {{"\x1b[2J\a", 900}, {"A\tB\rC\\", 800}, {"\xe9t\xe9", 700}});
-    const Ran r = Soruk(dir, "--scores");
+    const Ran r = Soruk(dir, "--scores --no-user-scores");
     EXPECT_EQ(r.out,
               "1\t1\t\\x1b[2J\\x07\t900\t-\n"
               "1\t2\tA\\x09B\\x0dC\\x5c\t800\t-\n"
@@ -269,7 +307,7 @@ TEST(ScoreListing, ALongScoreFileIsListedAndRecorded) {
     bytes += Record(1, {{"ZED", 9000}});
     ASSERT_GT(bytes.size(), 3000u);
     std::ofstream(dir + "/SORUK.SCR", std::ios::binary) << bytes;
-    EXPECT_NE(Soruk(dir, "--scores").out.find("1\t1\tZED\t9000\t-\n"), std::string::npos);
+    EXPECT_NE(Soruk(dir, "--scores --no-user-scores").out.find("1\t1\tZED\t9000\t-\n"), std::string::npos);
     const std::string rec = Recorded(dir);
     EXPECT_NE(rec.find("scores " + Hex(bytes) + "\n"), std::string::npos);
     const std::string elsewhere = TempDir();

@@ -29,9 +29,10 @@ constexpr const char* kRunner = R"SH(cd "$1"
 unset SDL_VIDEODRIVER
 export SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$1/config" XDG_STATE_HOME="$1/state" HOME="$1"
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-"$2" --headless --input entry.script >headless.txt 2>&1
+# The entry is kept in the player's data directory, where a window's game keeps it.
+"$2" --headless --user-scores --input entry.script >headless.txt 2>&1
 echo $? >headless-status.txt
-cp SORUK.SCR before.scr
+cp .local/share/soruk/SORUK.SCR before.scr
 "$2" --watch 1 1 2>err.txt &
 game=$!
 w=$(timeout 10 xdotool search --sync --onlyvisible --name '^SORUK$' | head -n 1)
@@ -106,7 +107,7 @@ TEST(SdlWatch, AReplayWatchedEndsOnItsLastPictureUntilEsc) {
     // Space started nothing: the same picture, and the player's table as it was.
     ASSERT_TRUE(soruk_test::ReadPng(dir + "/space.png", space.width, space.height, space.rgb));
     EXPECT_TRUE(space.rgb == over.rgb);
-    EXPECT_EQ(soruk_test::ReadFile(dir + "/SORUK.SCR"), soruk_test::ReadFile(dir + "/before.scr"));
+    EXPECT_EQ(soruk_test::ReadFile(dir + "/.local/share/soruk/SORUK.SCR"), soruk_test::ReadFile(dir + "/before.scr"));
 }
 
 }  // namespace

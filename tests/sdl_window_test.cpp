@@ -63,10 +63,13 @@ wait 10
 tap esc
 )";
 
-// Runs inside xvfb-run: the game in the background, then the X side.
+// Runs inside xvfb-run: the game in the background, then the X side. The
+// player's desktop names its own pictures and videos folders.
 constexpr const char* kRunner = R"(cd "$1"
 unset SDL_VIDEODRIVER
-export SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$1/config" XDG_STATE_HOME="$1/state"
+export SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$1/config" XDG_STATE_HOME="$1/state" HOME="$1/home"
+mkdir -p config home
+printf '# made by the desktop\nXDG_PICTURES_DIR="$HOME/Bilder"\nXDG_VIDEOS_DIR="$HOME/Filme"\n' >config/user-dirs.dirs
 # Under the sanitizers: the X and GL libraries keep blocks to the end (the
 # game's own memory is leak-checked by the tests on the dummy drivers).
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
@@ -104,10 +107,19 @@ TEST(SdlWindow, GamePlaysInARealWindow) {
     EXPECT_EQ(soruk_test::ReadFile(dir + "/status.txt"), "0\n") << err;
     EXPECT_NE(err.find("frames presented"), std::string::npos) << err;
 
+    // The game's own files went to the player's folders, none where it was started.
+    const std::string pictures = dir + "/home/Bilder/SORUK", videos = dir + "/home/Filme/SORUK";
+    for (const auto& e : fs::directory_iterator(dir)) {
+        const std::string name = e.path().filename().string();
+        EXPECT_TRUE(name.rfind("soruk-", 0) != 0 && name != "SORUK.SCR" && name != "replays") << name << " is here";
+    }
+    EXPECT_FALSE(fs::exists(dir + "/home/Pictures"));
+
     // F12, pressed from outside while the intro waited, saved what the script's shot saved.
     Rgb intro, f12, window;
     ASSERT_TRUE(ReadPng(dir + "/intro.png", intro));
-    ASSERT_TRUE(ReadPng(dir + "/soruk-0001.png", f12)) << err;
+    ASSERT_TRUE(ReadPng(pictures + "/soruk-0001.png", f12)) << err;
+    EXPECT_NE(err.find("saved " + pictures + "/soruk-0001.png"), std::string::npos) << err;
     EXPECT_EQ(f12.width, 320);
     EXPECT_EQ(f12.height, 200);
     EXPECT_EQ(f12.pixels, intro.pixels);
@@ -132,12 +144,12 @@ TEST(SdlWindow, GamePlaysInARealWindow) {
 
     // F10 captured from the intro on: every period a frame at the VGA's rate,
     // with the sound beside; the key itself never reached the game.
-    EXPECT_NE(err.find("saved soruk-0001.mp4"), std::string::npos) << err;
+    EXPECT_NE(err.find("saved " + videos + "/soruk-0001.mp4"), std::string::npos) << err;
     const std::string probe = dir + "/probe.txt";
     ASSERT_EQ(0,
               std::system(("ffprobe -v error -count_frames -show_entries stream=codec_name,r_frame_rate,nb_read_frames "
                            "-of default=nw=1 '" +
-                           dir + "/soruk-0001.mp4' >'" + probe + "' 2>&1")
+                           videos + "/soruk-0001.mp4' >'" + probe + "' 2>&1")
                               .c_str()));
     const std::string streams = soruk_test::ReadFile(probe);
     EXPECT_NE(streams.find("codec_name=h264\nr_frame_rate=125875/1796\nnb_read_frames="), std::string::npos) << streams;
@@ -149,9 +161,9 @@ TEST(SdlWindow, GamePlaysInARealWindow) {
     // F9's clip: every period from power-on to the key, at the VGA's rate,
     // made after the fact from the keys; the same frames as a capture of the
     // recording made headless to that retrace.
-    EXPECT_NE(err.find("saved soruk-clip-0001.mp4"), std::string::npos) << err;
-    EXPECT_NE(err.find("a clip is still being made (soruk-clip-0001.mp4)"), std::string::npos) << err;
-    EXPECT_FALSE(fs::exists(dir + "/soruk-clip-0002.mp4"));
+    EXPECT_NE(err.find("saved " + videos + "/soruk-clip-0001.mp4"), std::string::npos) << err;
+    EXPECT_NE(err.find("a clip is still being made (" + videos + "/soruk-clip-0001.mp4)"), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists(videos + "/soruk-clip-0002.mp4"));
     const auto frames = [&](const std::string& video) {
         const std::string out = dir + "/frames.txt";
         std::system(
@@ -161,7 +173,7 @@ TEST(SdlWindow, GamePlaysInARealWindow) {
                 .c_str());
         return soruk_test::ReadFile(out);
     };
-    const std::string clip = frames(dir + "/soruk-clip-0001.mp4");
+    const std::string clip = frames(videos + "/soruk-clip-0001.mp4");
     ASSERT_EQ(clip.rfind("125875/1796,", 0), 0u) << clip;
     const long clipFrames = std::stol(clip.substr(12));
     EXPECT_GT(clipFrames, 35);
@@ -178,7 +190,7 @@ TEST(SdlWindow, GamePlaysInARealWindow) {
                             .c_str());
             return soruk_test::ReadFile(out);
         };
-        const std::string a = frame(dir + "/soruk-clip-0001.mp4"), b = frame(dir + "/again.mp4");
+        const std::string a = frame(videos + "/soruk-clip-0001.mp4"), b = frame(dir + "/again.mp4");
         ASSERT_EQ(a.size(), b.size()) << k;
         ASSERT_FALSE(a.empty()) << k;
         std::size_t off = 0;

@@ -16,6 +16,9 @@ native=$(cd "$1" && pwd)
 zip=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
+# A home of its own: the games' data folders and pictures never reach the real one.
+export HOME=$work/home
+mkdir -p "$HOME"
 export WINEPREFIX=$work/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 xvfb=
 cleanup() {
@@ -186,7 +189,8 @@ for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=:$(cat "$work/display") SDL_AUDIODRIVER=dummy
 mkdir -p "$place/window"
 shot() { (cd "$place/window" && "$here/windows/shoot_window.sh" "$@") || { echo "($2: no still intro)" >&2; return 1; }; }
-if shot "$work/native-intro.png" "$native/soruk" && shot "$work/wine-intro.png" wine "$game/soruk.exe"; then
+# The shots are named into this folder, where both games claim their names.
+if shot "$work/native-intro.png" "$native/soruk" --shots . && shot "$work/wine-intro.png" wine "$game/soruk.exe" --shots .; then
   off=$(compare -metric AE -fuzz 0.5% "$work/native-intro.png" "$work/wine-intro.png" null: 2>&1 || true)
   if [ "$off" = 0 ]; then
     pass "the window under Wine shows the native intro (every pixel within one step of 255)"

@@ -14,7 +14,6 @@ namespace fs = std::filesystem;
 namespace host {
 namespace {
 
-constexpr const char* kScoreFile = "SORUK.SCR";
 constexpr char kHex[] = "0123456789ABCDEF";
 
 // "L1-3500-BOB-": what every replay of the entry starts with. The name has no

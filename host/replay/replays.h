@@ -14,6 +14,9 @@
 
 namespace host {
 
+// The game's score file, in its files directory.
+inline constexpr const char* kScoreFile = "SORUK.SCR";
+
 // The replays' folder of a files directory (empty: the current one).
 std::string ReplaysDirectory(const std::string& filesDir);
 

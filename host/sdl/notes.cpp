@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "host/files.h"
+
 namespace host {
 
 namespace {
@@ -57,17 +59,17 @@ std::string Header(unsigned level) {
 std::string NoteOf(const SavedFile& file) {
     switch (file.kind) {
         case SavedFile::Kind::Shot:
-            return file.ok ? "SAVED " + file.path : "SHOT NOT SAVED";
+            return file.ok ? "SAVED " + ShownPath(file.path) : "SHOT NOT SAVED";
         case SavedFile::Kind::VideoStarted:
-            return file.ok ? "VIDEO " + file.path : "VIDEO NOT SAVED";
+            return file.ok ? "VIDEO " + ShownPath(file.path) : "VIDEO NOT SAVED";
         case SavedFile::Kind::Video:
-            return file.ok ? "SAVED " + file.path : "VIDEO NOT SAVED";
+            return file.ok ? "SAVED " + ShownPath(file.path) : "VIDEO NOT SAVED";
         case SavedFile::Kind::ClipStarted:
-            return file.ok ? "CLIP " + file.path : "CLIP NOT SAVED";
+            return file.ok ? "CLIP " + ShownPath(file.path) : "CLIP NOT SAVED";
         case SavedFile::Kind::Clip:
-            return file.ok ? "SAVED " + file.path : "CLIP NOT SAVED";
+            return file.ok ? "SAVED " + ShownPath(file.path) : "CLIP NOT SAVED";
         case SavedFile::Kind::Recording:
-            return file.ok ? "SAVED " + file.path : "RECORDING NOT SAVED";
+            return file.ok ? "SAVED " + ShownPath(file.path) : "RECORDING NOT SAVED";
         case SavedFile::Kind::Replay:  // an entry's own business
         case SavedFile::Kind::ReplayRemoved:
             return {};

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -673,12 +674,23 @@ host::SavedFile NotSaved(host::SavedFile::Kind kind, const std::string& path, co
 TEST_F(WindowNotes, SayWhatWasSavedAndWhatTheGameTurned) {
     using File = host::SavedFile::Kind;
     using Kind = host::Announcement::Kind;
+    // The player's home is "~": the note says where the file is, in the room a note has.
+    const std::string home = std::getenv("HOME");
+    const auto Upper = [](std::string text) {
+        for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return text;
+    };
     const struct {
         std::vector<host::SavedFile> saved;
         std::vector<Kind> news;
-        const char* note;
+        std::string note;
     } cases[] = {
         {{Saved(File::Shot, "soruk-0007.png")}, {}, "SAVED SORUK-0007.PNG"},
+        {{Saved(File::Shot, home + "/Pictures/SORUK/soruk-0001.png")}, {}, "SAVED ~/PICTURES/SORUK/SORUK-0001.PNG"},
+        {{Saved(File::ClipStarted, home + "/Videos/SORUK/soruk-clip-0001.mp4")},
+         {},
+         "CLIP ~/VIDEOS/SORUK/SORUK-CLIP-0001.MP4"},
+        {{Saved(File::Shot, home + "er/soruk-0001.png")}, {}, "SAVED " + Upper(home) + "ER/SORUK-0001.PNG"},
         {{NotSaved(File::Shot, "soruk-0001.png", "no room")}, {}, "SHOT NOT SAVED"},
         {{Saved(File::VideoStarted, "soruk-0002.mp4")}, {}, "VIDEO SORUK-0002.MP4"},
         {{NotSaved(File::VideoStarted, "", "no name is free")}, {}, "VIDEO NOT SAVED"},
@@ -718,6 +730,8 @@ TEST_F(WindowNotes, SayWhatWasSavedAndWhatTheGameTurned) {
         device->Show(Screen(), 1);
         EXPECT_TRUE(Pixels() == Noted(c.note));
         device->Close();
+        // Every letter of a note is drawn: a path's "~" as much as its name.
+        for (const char ch : c.note) EXPECT_TRUE(ch == ' ' || host::overlay_detail::Find(ch) != nullptr) << ch;
     }
 }
 

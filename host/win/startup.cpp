@@ -121,6 +121,16 @@ std::string ScoreDirectory() {
     return dir;
 }
 
+std::string PicturesDirectory() {
+    const std::string pictures = KnownFolder(FOLDERID_Pictures);
+    return pictures.empty() ? std::string() : pictures + "\\SORUK";
+}
+
+std::string VideosDirectory() {
+    const std::string videos = KnownFolder(FOLDERID_Videos);
+    return videos.empty() ? std::string() : videos + "\\SORUK";
+}
+
 std::string SettingsPath() {
     const std::string roaming = KnownFolder(FOLDERID_RoamingAppData);
     return roaming.empty() ? std::string() : roaming + "\\soruk\\soruk.conf";

@@ -21,6 +21,11 @@ void CatchEndingEvents();
 // %APPDATA%\soruk, made when missing; empty (reported) when it cannot be had.
 std::string ScoreDirectory();
 
+// The player's Pictures or Videos folder (as Windows names it) with SORUK in
+// it, not made until a file goes there; empty when Windows names none.
+std::string PicturesDirectory();
+std::string VideosDirectory();
+
 // %APPDATA%\soruk\soruk.conf; %LOCALAPPDATA%\soruk for the window's state.
 std::string SettingsPath();
 std::string StateDirectory();

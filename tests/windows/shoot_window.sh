@@ -2,7 +2,7 @@
 # shoot_window.sh OUT.png COMMAND...: starts COMMAND (a game in a window) on
 # $DISPLAY, waits for the window titled SORUK and for its picture to stand
 # still in colour (the intro, once faded in), writes it to OUT.png, presses
-# F12 (the game's own shot, soruk-NNNN.png in the current directory) and ends
+# F12 (the game's own shot, soruk-NNNN.png, here when --shots . is given) and ends
 # the game. Fails when no such picture comes within 40 s.
 set -euo pipefail
 out=$1; shift
