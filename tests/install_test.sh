@@ -5,6 +5,9 @@ build=$1
 prefix=$(mktemp -d)
 work=$(mktemp -d)
 trap 'rm -rf "$prefix" "$work"' EXIT
+# A home of its own: a game in a window keeps its scores in the player's data directory.
+export HOME=$work/home
+mkdir -p "$HOME"
 cmake --install "$build" --prefix "$prefix" >/dev/null
 test -x "$prefix/bin/soruk"
 test -f "$prefix/share/soruk/IMAGES/INTRO.PCX"

@@ -128,7 +128,7 @@ fi
 mkdir -p "$place/names"
 printf '\001\000\033[2J\007' >"$place/names/SORUK.SCR"
 head -c 235 /dev/zero >>"$place/names/SORUK.SCR"
-(cd "$place/names" && win --scores >listed.txt 2>/dev/null) || true
+(cd "$place/names" && win --scores --no-user-scores >listed.txt 2>/dev/null) || true
 grep -q '\\x1b\[2J\\x07' "$place/names/listed.txt" && pass "--scores prints a name's control bytes escaped under Wine" ||
   fail "--scores under Wine printed: $(od -c "$place/names/listed.txt" | head -n 3)"
 
@@ -207,6 +207,15 @@ if shot "$work/native-intro.png" "$native/soruk" --shots . && shot "$work/wine-i
   else
     fail "F12's shots: $(cd "$w" && ls soruk-*.png 2>/dev/null | tr '\n' ' ')"
   fi
+  # Without --shots, a shot goes to SORUK in the Pictures folder Windows names, not here.
+  mkdir -p "$place/default"
+  (cd "$place/default" && "$here/windows/shoot_window.sh" "$work/default-intro.png" wine "$game/soruk.exe") || true
+  found=$(find -L "$WINEPREFIX/drive_c/users" "$HOME" -path '*/Pictures/SORUK/soruk-0001.png' 2>/dev/null | head -n 1)
+  if [ -n "$found" ] && [ -z "$(ls -A "$place/default")" ]; then
+    pass "F12 under Wine saves into the Pictures folder's SORUK (${found#"$WINEPREFIX"/}), nothing where it started"
+  else
+    fail "F12 under Wine without --shots: [$found], here: $(ls -A "$place/default" | tr '\n' ' ')"
+  fi
 else
   fail "no intro in a window (native or under Wine)"
 fi
@@ -218,7 +227,7 @@ listed() {
                                    n = split(s, a, ", "); for (k = 1; k <= n; k++) { split(a[k], w, " "); print w[1] } }' | sort
 }
 "$native/soruk" --help >"$work/native-help.txt"
-want=$(listed "$work/native-help.txt" | grep -v -x -e --capture -e --capture-scale -e --capture-from -e --capture-encoders)
+want=$(listed "$work/native-help.txt" | grep -v -x -e --capture -e --capture-scale -e --capture-from -e --capture-encoders -e --videos)
 if [ "$(listed "$work/help.txt")" = "$want" ] && [ -n "$want" ]; then
   pass "--help under Wine lists every option but the video ones, each once"
 else
