@@ -919,7 +919,7 @@ function nativeScores(scores, replays) {
   if (scores) fs.writeFileSync(path.join(dir, 'SORUK.SCR'), scores);
   fs.mkdirSync(path.join(dir, 'replays'));
   for (const [name, text] of Object.entries(replays)) fs.writeFileSync(path.join(dir, 'replays', name), text);
-  const run = spawnSync(path.join(native, 'soruk'), ['--scores'], { cwd: dir });
+  const run = spawnSync(path.join(native, 'soruk'), ['--scores', '--no-user-scores'], { cwd: dir });
   assert.equal(run.status, 0, run.stderr.toString());
   // A name's bytes past printable ASCII (and its backslashes) come as \xNN, which the page shows as they are.
   // The replay's path, relative to the files directory; the page names the file alone.
