@@ -36,6 +36,10 @@ std::optional<Binding> BindingByName(std::string_view name, bool allowNext) {
         if (!allowNext) return std::nullopt;
         return Binding{Binding::Kind::Pause, {}};
     }
+    if (name == "menu") {
+        if (!allowNext) return std::nullopt;
+        return Binding{Binding::Kind::Menu, {}};
+    }
     if (const auto key = KeyByName(name)) return Binding::To(*key);
     return std::nullopt;
 }
@@ -48,6 +52,8 @@ std::string BindingName(const Binding& binding) {
             return "next";
         case Binding::Kind::Pause:
             return "pause";
+        case Binding::Kind::Menu:
+            return "menu";
         case Binding::Kind::Key:
             break;
     }
@@ -72,7 +78,7 @@ Bindings::Bindings() {
     set(PadInput::South, "space");
     set(PadInput::Start, "enter");
     set(PadInput::Back, "esc");
-    pad[static_cast<int>(PadInput::Guide)] = Binding{Binding::Kind::Pause, {}};
+    pad[static_cast<int>(PadInput::Guide)] = Binding{Binding::Kind::Menu, {}};
 }
 
 Binding Bindings::ForKey(KeyCode physical) const {
@@ -94,6 +100,10 @@ void Bindings::SetKey(KeyCode physical, Binding to) {
             return;
         }
     keys.emplace_back(physical, to);
+}
+
+void Bindings::ClearKey(KeyCode physical) {
+    std::erase_if(keys, [&](const auto& bound) { return Same(bound.first, physical); });
 }
 
 }  // namespace host

@@ -57,6 +57,7 @@ struct Binding {
         Key,    // holds this PC key while held
         Next,   // goes on where the game waits for a key (as Enter); nothing in play
         Pause,  // the game stands still, and goes on at the next press (a pad's only)
+        Menu,   // opens the game's menu, and closes it (a pad's only)
     };
     Kind kind = Kind::None;
     KeyCode key{};
@@ -67,8 +68,8 @@ struct Binding {
     }
 };
 
-// "left", "none", "next", "pause"; nothing for a name that is none of these
-// (next and pause are a pad's alone).
+// "left", "none", "next", "pause", "menu"; nothing for a name that is none
+// of these (next, pause and menu are a pad's alone).
 std::optional<Binding> BindingByName(std::string_view name, bool allowNext);
 std::string BindingName(const Binding& binding);
 
@@ -87,6 +88,8 @@ struct Bindings {
     bool Names(KeyCode physical) const;
     const Binding& ForPad(PadInput input) const { return pad[static_cast<int>(input)]; }
     void SetKey(KeyCode physical, Binding to);
+    // The key presses itself again, as if the settings never named it.
+    void ClearKey(KeyCode physical);
 };
 
 }  // namespace host

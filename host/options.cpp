@@ -341,6 +341,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, int& status, std::str
             return std::nullopt;
         }
         merged.config = path;
+        merged.window.settingsFile = path;
     }
     mx.speaker = merged.presentation.speaker == SpeakerModel::Raw ? "raw" : "cone";
     // Then the command line again over the file: only what it names changes.

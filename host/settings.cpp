@@ -256,4 +256,81 @@ bool WriteSettings(const std::string& path, const Options& options, std::string&
     return false;
 }
 
+std::string ChangeSettings(std::string_view text, const std::vector<SettingChange>& changes) {
+    std::vector<bool> done(changes.size(), false);
+    std::string out;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        const bool newline = end != std::string_view::npos;
+        text.remove_prefix(newline ? end + 1 : text.size());
+        const bool cr = !line.empty() && line.back() == '\r';
+        if (cr) line.remove_suffix(1);
+        const std::size_t hash = line.find('#');
+        const std::string_view setting = line.substr(0, hash);
+        const std::size_t eq = setting.find('=');
+        const std::string_view key = eq == std::string_view::npos ? std::string_view() : Trim(setting.substr(0, eq));
+        std::size_t i = 0;
+        while (i < changes.size() && (key.empty() || changes[i].key != key)) ++i;
+        if (i == changes.size()) {
+            out.append(line);
+            if (cr) out += '\r';
+            if (newline) out += '\n';
+            continue;
+        }
+        done[i] = true;
+        if (!changes[i].value) continue;  // its line goes
+        std::string changed = std::string(key) + " = " + *changes[i].value;
+        if (hash != std::string_view::npos) {
+            // The comment stays where it was, or just after a longer value.
+            changed.resize(std::max(changed.size() + 1, hash), ' ');
+            changed.append(line.substr(hash));
+        }
+        out += changed;
+        if (cr) out += '\r';
+        out += '\n';
+    }
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        if (done[i] || !changes[i].value) continue;
+        if (!out.empty() && out.back() != '\n') out += '\n';
+        out += changes[i].key + " = " + *changes[i].value + "\n";
+        done[i] = true;  // a key named twice is written once
+        for (std::size_t j = i + 1; j < changes.size(); ++j)
+            if (changes[j].key == changes[i].key) done[j] = true;
+    }
+    return out;
+}
+
+bool SaveSettings(const std::string& path, const std::vector<SettingChange>& changes, std::string& error) {
+    constexpr std::size_t kMaxBytes = 1 << 20;
+    const FileRead read = ReadRegularFile(path, kMaxBytes);
+    std::string text;
+    if (read.status == FileRead::Status::Read)
+        text = read.text;
+    else if (read.status != FileRead::Status::Missing) {
+        error = Describe(path, read, "the settings");
+        return false;
+    }
+    // A file the game could not read at its next start is not written.
+    Options check;
+    if (!ParseSettings(text, path, check, error)) return false;
+    const std::string changed = ChangeSettings(text, changes);
+    if (!ParseSettings(changed, path, check, error)) return false;
+    if (changed == text) return true;
+    std::error_code ec;
+    const fs::path named = PathOf(path);
+    if (named.has_parent_path()) fs::create_directories(named.parent_path(), ec);
+    std::string target, why;
+    if (!FollowLinks(path, target, why)) {
+        error = path + ": cannot write: " + why;
+        return false;
+    }
+    if (WriteAtomically(
+            target, [&](std::FILE* f) { return std::fwrite(changed.data(), 1, changed.size(), f) == changed.size(); },
+            &why))
+        return true;
+    error = path + ": cannot write" + (target != path ? " " + target : std::string()) + ": " + why;
+    return false;
+}
+
 }  // namespace host

@@ -2,6 +2,7 @@
 
 #include "host/pacing.h"
 #include "host/sdl/keymap.h"
+#include "host/sdl/menu.h"
 #include "host/sdl/stats.h"
 #include "host/sdl/video.h"
 
@@ -35,6 +36,11 @@ void Events::Pump(bool replaying) {
             case SDL_KEYUP:
                 OnKey(event.key, replaying);
                 break;
+            case SDL_MOUSEMOTION:
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEWHEEL:
+                OnMouse(event);
+                break;
             case SDL_CONTROLLERDEVICEADDED:
             case SDL_CONTROLLERDEVICEREMOVED:
             case SDL_CONTROLLERBUTTONDOWN:
@@ -48,11 +54,83 @@ void Events::Pump(bool replaying) {
     }
 }
 
+bool Events::MenuOpen() const {
+    return menu_ && menu_->IsOpen();
+}
+
+void Events::OnMouse(const SDL_Event& event) {
+    if (!MenuOpen()) return;
+    if (event.type == SDL_MOUSEMOTION) menu_->Point(video_.MenuLineAt(event.motion.x, event.motion.y));
+    if (event.type == SDL_MOUSEBUTTONDOWN && event.button.button == SDL_BUTTON_LEFT)
+        menu_->Click(video_.MenuLineAt(event.button.x, event.button.y));
+    if (event.type == SDL_MOUSEWHEEL)
+        menu_->Wheel(event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y);
+}
+
+// A key while the menu is open: true if the menu took it.
+bool Events::OnMenuKey(const SDL_KeyboardEvent& key) {
+    const SDL_Scancode code = key.keysym.scancode;
+    if (key.type != SDL_KEYDOWN) return false;  // a release: swallowed if the menu took its press
+    if (code == SDL_SCANCODE_F12) return false;
+    if ((code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER) && (key.keysym.mod & KMOD_ALT)) return false;
+    swallowed_[code] = true;
+    if (key.repeat && menu_->Listening()) return true;
+    if (code == SDL_SCANCODE_F1) {
+        if (!key.repeat) menuToggled_ = true;
+        return true;
+    }
+    if (menu_->Listening()) {
+        if (code == SDL_SCANCODE_ESCAPE) {
+            menu_->Key(MenuKey::Back);
+        } else if (const auto at = PcKey(code)) {
+            menu_->PressedKey(*at);
+        }
+        return true;
+    }
+    switch (code) {
+        case SDL_SCANCODE_UP:
+        case SDL_SCANCODE_KP_8:
+            menu_->Key(MenuKey::Up);
+            break;
+        case SDL_SCANCODE_DOWN:
+        case SDL_SCANCODE_KP_2:
+            menu_->Key(MenuKey::Down);
+            break;
+        case SDL_SCANCODE_LEFT:
+        case SDL_SCANCODE_KP_4:
+            menu_->Key(MenuKey::Left);
+            break;
+        case SDL_SCANCODE_RIGHT:
+        case SDL_SCANCODE_KP_6:
+            menu_->Key(MenuKey::Right);
+            break;
+        case SDL_SCANCODE_RETURN:
+        case SDL_SCANCODE_KP_ENTER:
+        case SDL_SCANCODE_SPACE:
+            if (!key.repeat) menu_->Key(MenuKey::Enter);
+            break;
+        case SDL_SCANCODE_ESCAPE:
+        case SDL_SCANCODE_BACKSPACE:
+            if (!key.repeat) menu_->Key(MenuKey::Back);
+            break;
+        default:
+            break;
+    }
+    return true;
+}
+
 void Events::OnKey(const SDL_KeyboardEvent& key, bool replaying) {
     const SDL_Scancode code = key.keysym.scancode;
     if (code < 0 || code >= SDL_NUM_SCANCODES) return;
     const bool down = key.type == SDL_KEYDOWN;
+    if (MenuOpen() && OnMenuKey(key)) return;
     if (down && !key.repeat) {
+        // F1, like F2, is the game's only where the settings bind it.
+        if (code == SDL_SCANCODE_F1 && !bindings_.Names(*PcKey(code))) {
+            swallowed_[code] = true;
+            menuToggled_ = true;
+            return;
+        }
         if (code == SDL_SCANCODE_F12) {
             swallowed_[code] = true;
             shotWanted_ = true;
@@ -130,6 +208,22 @@ void Events::OnPad(const SDL_Event& event, bool replaying) {
     }
     // Guide pauses a replay too, as the Pause key does.
     if (pads_.TakePauses() % 2 != 0) paused_ = !paused_;
+    if (pads_.TakeMenus() % 2 != 0) menuToggled_ = true;
+    for (const PadInput input : pads_.TakePressed()) {
+        if (!MenuOpen()) break;
+        if (menu_->Listening())
+            menu_->PressedPad(input);
+        else if (bindings_.ForPad(input).kind == Binding::Kind::Menu)
+            menuToggled_ = true;
+        else
+            menu_->PadKey(input);
+    }
+}
+
+bool Events::TakeMenuToggle() {
+    const bool toggled = menuToggled_;
+    menuToggled_ = false;
+    return toggled;
 }
 
 void Events::Stamp(Uint32 timestamp) {

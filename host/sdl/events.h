@@ -17,6 +17,7 @@
 
 namespace host {
 
+class Menu;
 class Stats;
 class Video;
 
@@ -50,6 +51,13 @@ public:
     bool Focused() const { return focused_; }
     // The game asks for a name: the pad's D-pad picks letters.
     void SetNameEntry(bool on) { pads_.SetNameEntry(on); }
+    // The game's menu: while it is open every press but F12 and Alt+Enter
+    // is its own (the mouse too), and reaches neither the game nor a
+    // recording.
+    void SetMenu(Menu* menu) { menu_ = menu; }
+    void MenuShown(bool open) { pads_.SetMenu(open); }
+    // Whether F1 or a pad's menu button asked to open or close it since the last call.
+    bool TakeMenuToggle();
     // Whether F12 was pressed since the last call.
     bool TakeShotRequest();
     // Whether F10 (start or stop a capture) was pressed since the last call.
@@ -62,6 +70,9 @@ public:
 
 private:
     void OnKey(const SDL_KeyboardEvent& key, bool replaying);
+    bool OnMenuKey(const SDL_KeyboardEvent& key);
+    void OnMouse(const SDL_Event& event);
+    bool MenuOpen() const;
     void OnPad(const SDL_Event& event, bool replaying);
     void Stamp(Uint32 timestamp);
 
@@ -74,6 +85,8 @@ private:
     bool shotWanted_ = false;
     bool captureToggled_ = false;
     bool clipWanted_ = false;
+    bool menuToggled_ = false;
+    Menu* menu_ = nullptr;
     bool paused_ = false;
     bool fast_ = false;
     bool tablesShown_ = false;

@@ -75,6 +75,18 @@ int Gamepads::Set(Pad& pad, PadInput input, bool down, std::vector<std::uint8_t>
     if (held == down) return 0;
     held = down;
     bool& naming = pad.naming[static_cast<int>(input)];
+    // A press the menu took is the menu's to its release; what was held
+    // before the menu opened still lets go of its key.
+    bool& taken = pad.taken[static_cast<int>(input)];
+    if (menu_ && down) {
+        pressed_.push_back(input);
+        taken = true;
+        return 0;
+    }
+    if (!down && taken) {
+        taken = false;
+        return 0;
+    }
     if (down && naming_ && Name(input, typed)) {
         naming = true;
         return 1;
@@ -86,6 +98,10 @@ int Gamepads::Set(Pad& pad, PadInput input, bool down, std::vector<std::uint8_t>
     const Binding& b = bindings_.ForPad(input);
     if (b.kind == Binding::Kind::Pause) {
         pauses_ += down ? 1 : 0;
+        return 0;
+    }
+    if (b.kind == Binding::Kind::Menu) {
+        menus_ += down ? 1 : 0;
         return 0;
     }
     if (b.kind == Binding::Kind::Next) {
@@ -206,6 +222,18 @@ int Gamepads::TakePauses() {
     const int pauses = pauses_;
     pauses_ = 0;
     return pauses;
+}
+
+int Gamepads::TakeMenus() {
+    const int menus = menus_;
+    menus_ = 0;
+    return menus;
+}
+
+std::vector<PadInput> Gamepads::TakePressed() {
+    std::vector<PadInput> pressed;
+    pressed.swap(pressed_);
+    return pressed;
 }
 
 bool Gamepads::TakeNext() {
