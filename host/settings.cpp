@@ -93,8 +93,8 @@ std::string Apply(std::string_view key, std::string_view value, Options& o) {
         if (!input) return "a gamepad has no \"" + std::string(key.substr(4)) + "\"";
         const auto to = BindingByName(value, true);
         if (!to)
-            return "a button presses a key (a script key name), next, pause or none, not \"" + std::string(value) +
-                   "\"";
+            return "a button presses a key (a script key name), next, pause, menu or none, not \"" +
+                   std::string(value) + "\"";
         o.window.bindings.pad[static_cast<int>(*input)] = *to;
         return {};
     }
@@ -227,7 +227,7 @@ std::string SettingsText(const Options& o) {
     for (const auto& [from, to] : o.window.bindings.keys)
         line("key." + std::string(KeyName(from)) + " = " + BindingName(to), nullptr);
     s << "\n# Gamepads: pad.INPUT = the key it presses, next (goes on from the intro, the\n"
-         "# briefings and the name entry, as Enter; nothing in play), pause or none. The\n"
+         "# briefings and the name entry, as Enter; nothing in play), pause, menu or none. The\n"
          "# stick's directions count once it is pushed past the dead zone. Where the game\n"
          "# asks for a name, the D-pad picks letters: up and down change the one at the\n"
          "# cursor, south or right take it, west or left step back, Start ends the name.\n";

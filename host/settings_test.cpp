@@ -117,7 +117,8 @@ TEST_F(SettingsTest, ABadLineIsRefusedWithItsFileAndLine) {
         {"key.z = banana\n", "2: a key presses a key (a script key name) or none, not \"banana\""},
         {"key.z = next\n", "2: a key presses a key (a script key name) or none, not \"next\""},
         {"pad.trigger = space\n", "2: a gamepad has no \"trigger\""},
-        {"pad.south = fire\n", "2: a button presses a key (a script key name), next, pause or none, not \"fire\""},
+        {"pad.south = fire\n",
+         "2: a button presses a key (a script key name), next, pause, menu or none, not \"fire\""},
         {"mute = yes\nmute = no\n", "3: \"mute\" is set twice"},
         {"mute = yes\n", "2: not a line of text"},  // with a NUL put in below
     };
