@@ -100,7 +100,6 @@ TEST(PadInTheGame, MovesAndShootsAndRecordsAsKeys) {
     EXPECT_EQ(soruk_test::TraceInt(game.trace.back(), "NumberOfArrows"), 498);
 }
 
-
 // A player with a pad alone: Guide opens the menu, the D-pad goes to KEYS and
 // SHOOT, south asks for the button, north takes Shoot, Guide closes it; in
 // play north then fires. The settings file keeps it, and the recording holds
