@@ -20,7 +20,7 @@ namespace host {
 // (cmake/module_interface.cmake) and stops here, with the hash to record,
 // until kModuleHeadersHash is the hash kModuleInterface was raised for.
 inline constexpr int kModuleInterface = 9;
-inline constexpr const char* kModuleHeadersHash = "69107e76af53a27c";
+inline constexpr const char* kModuleHeadersHash = "24099410930961a5";
 static_assert(std::string_view(kModuleHeadersHash) == SORUK_MODULE_HEADERS_HASH, SORUK_MODULE_HEADERS_CHANGED);
 
 struct ModuleStamp {

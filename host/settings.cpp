@@ -93,9 +93,18 @@ std::string Apply(std::string_view key, std::string_view value, Options& o) {
         if (!input) return "a gamepad has no \"" + std::string(key.substr(4)) + "\"";
         const auto to = BindingByName(value, true);
         if (!to)
-            return "a button presses a key (a script key name), next, pause, menu or none, not \"" +
+            return "a button presses a key (a script key name), next, a window's action or none, not \"" +
                    std::string(value) + "\"";
         o.window.bindings.pad[static_cast<int>(*input)] = *to;
+        return {};
+    }
+    if (key.substr(0, 5) == "host.") {
+        const auto action = HostActionByName(key.substr(5));
+        if (!action) return "the window has no action \"" + std::string(key.substr(5)) + "\"";
+        if (value != "none" && !IsHostKeyName(value))
+            return "a window's action takes a key (a script key name, f11, f12 or pause) or none, not \"" +
+                   std::string(value) + "\"";
+        o.window.bindings.hostKeys[static_cast<std::size_t>(*action)] = std::string(value);
         return {};
     }
     return "no setting is called \"" + std::string(key) + "\"";
@@ -226,8 +235,18 @@ std::string SettingsText(const Options& o) {
          "# a-z, 0-9, kp4, kp6, f1-f10, ...). For example: key.z = left\n";
     for (const auto& [from, to] : o.window.bindings.keys)
         line("key." + std::string(KeyName(from)) + " = " + BindingName(to), nullptr);
+    s << "\n# The window's own keys: host.ACTION = the key that does it, or none. They never\n"
+         "# reach the game; a key named by key.KEY above is the game's instead.\n";
+    const char* kHostComments[] = {"open and close the menu",       "pause and go on", "held: as fast as it goes",
+                                   "the tables of the ten best",    "a screenshot",    "start and stop a video",
+                                   "the last 30 seconds as a video"};
+    for (int i = 0; i < kHostActions; ++i)
+        line("host." + std::string(HostActionName(static_cast<HostAction>(i))) + " = " +
+                 o.window.bindings.hostKeys[static_cast<std::size_t>(i)],
+             kHostComments[i]);
     s << "\n# Gamepads: pad.INPUT = the key it presses, next (goes on from the intro, the\n"
-         "# briefings and the name entry, as Enter; nothing in play), pause, menu or none. The\n"
+         "# briefings and the name entry, as Enter; nothing in play), one of the window's\n"
+         "# actions above (menu, pause, fast, tables, shot, video, clip) or none. The\n"
          "# stick's directions count once it is pushed past the dead zone. Where the game\n"
          "# asks for a name, the D-pad picks letters: up and down change the one at the\n"
          "# cursor, south or right take it, west or left step back, Start ends the name.\n";

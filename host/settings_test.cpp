@@ -118,7 +118,7 @@ TEST_F(SettingsTest, ABadLineIsRefusedWithItsFileAndLine) {
         {"key.z = next\n", "2: a key presses a key (a script key name) or none, not \"next\""},
         {"pad.trigger = space\n", "2: a gamepad has no \"trigger\""},
         {"pad.south = fire\n",
-         "2: a button presses a key (a script key name), next, pause, menu or none, not \"fire\""},
+         "2: a button presses a key (a script key name), next, a window's action or none, not \"fire\""},
         {"mute = yes\nmute = no\n", "3: \"mute\" is set twice"},
         {"mute = yes\n", "2: not a line of text"},  // with a NUL put in below
     };
@@ -176,6 +176,13 @@ TEST_F(SettingsTest, EachKeySetsItsOwnSettingAndNothingElse) {
              o.window.bindings.pad[static_cast<int>(host::PadInput::North)] = {host::Binding::Kind::Pause, {}};
          }},
         {"pad.south = none", [](O& o) { o.window.bindings.pad[static_cast<int>(host::PadInput::South)] = {}; }},
+        {"host.shot = f11", [](O& o) { o.window.bindings.hostKeys[static_cast<int>(host::HostAction::Shot)] = "f11"; }},
+        {"host.pause = none",
+         [](O& o) { o.window.bindings.hostKeys[static_cast<int>(host::HostAction::Pause)] = "none"; }},
+        {"pad.north = shot",
+         [](O& o) {
+             o.window.bindings.pad[static_cast<int>(host::PadInput::North)] = {host::Binding::Kind::Shot, {}};
+         }},
         {"pad.north = menu",
          [](O& o) {
              o.window.bindings.pad[static_cast<int>(host::PadInput::North)] = {host::Binding::Kind::Menu, {}};
@@ -190,9 +197,9 @@ TEST_F(SettingsTest, EachKeySetsItsOwnSettingAndNothingElse) {
         EXPECT_EQ(host::SettingsText(read), host::SettingsText(want));
     }
     // And one step past each end is refused.
-    for (const char* line :
-         {"scale = 0", "scale = 17", "volume = -1", "volume = 101", "display = -1", "display = 64", "dead-zone = -1",
-          "dead-zone = 96", "stats = 2", "key.tab = next", "key.tab = pause", "key.tab = menu"}) {
+    for (const char* line : {"scale = 0", "scale = 17", "volume = -1", "volume = 101", "display = -1", "display = 64",
+                             "dead-zone = -1", "dead-zone = 96", "stats = 2", "key.tab = next", "key.tab = pause",
+                             "key.tab = menu", "host.shot = f13", "host.jump = f1", "host.menu = next"}) {
         host::Options o;
         std::string error;
         EXPECT_FALSE(host::ParseSettings(std::string(line) + "\n", "my.conf", o, error)) << line;

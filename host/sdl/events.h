@@ -1,7 +1,7 @@
 // The window's events: closing, the render device's resets, the keys and the
 // gamepads, turned into the PC's scan codes as the bindings say, apart from
-// the host's own keys (Alt+Enter, F12, F10, F9, F2, Pause, Tab held), which
-// never reach the program.
+// the host's own keys (Alt+Enter, and as bound F1, F12, F10, F9, F2, Pause,
+// Tab held), which never reach the program.
 #pragma once
 
 #include <SDL.h>
@@ -40,8 +40,8 @@ public:
     // The player paused the game (the Pause key, a pad's Guide), until the
     // next press.
     bool PausedByPlayer() const { return paused_; }
-    // Tab is held: the game runs as fast as it goes.
-    bool FastHeld() const { return fast_; }
+    // Tab (or a pad's fast button) is held: the game runs as fast as it goes.
+    bool FastHeld() const { return fast_ || pads_.FastHeld(); }
     // F2 shows the tables: while it is held, or from a tap to the next press.
     bool TablesShown() const { return tablesShown_; }
     // A replay is watched: Esc ends the run; no other key plays.
@@ -72,6 +72,7 @@ private:
     void OnKey(const SDL_KeyboardEvent& key, bool replaying);
     bool OnMenuKey(const SDL_KeyboardEvent& key);
     void OnMouse(const SDL_Event& event);
+    void Host(HostAction action, Uint32 timestamp);
     bool MenuOpen() const;
     void OnPad(const SDL_Event& event, bool replaying);
     void Stamp(Uint32 timestamp);

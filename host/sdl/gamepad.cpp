@@ -96,12 +96,9 @@ int Gamepads::Set(Pad& pad, PadInput input, bool down, std::vector<std::uint8_t>
         return 0;
     }
     const Binding& b = bindings_.ForPad(input);
-    if (b.kind == Binding::Kind::Pause) {
-        pauses_ += down ? 1 : 0;
-        return 0;
-    }
-    if (b.kind == Binding::Kind::Menu) {
-        menus_ += down ? 1 : 0;
+    if (const auto host = HostActionOf(b)) {
+        if (*host == HostAction::Fast) fastHeld_ = std::max(0, fastHeld_ + (down ? 1 : -1));
+        presses_[static_cast<std::size_t>(*host)] += down ? 1 : 0;
         return 0;
     }
     if (b.kind == Binding::Kind::Next) {
@@ -218,16 +215,10 @@ bool Gamepads::Name(PadInput input, std::vector<std::uint8_t>& typed) {
     }
 }
 
-int Gamepads::TakePauses() {
-    const int pauses = pauses_;
-    pauses_ = 0;
-    return pauses;
-}
-
-int Gamepads::TakeMenus() {
-    const int menus = menus_;
-    menus_ = 0;
-    return menus;
+int Gamepads::TakePresses(HostAction action) {
+    const int presses = presses_[static_cast<std::size_t>(action)];
+    presses_[static_cast<std::size_t>(action)] = 0;
+    return presses;
 }
 
 std::vector<PadInput> Gamepads::TakePressed() {

@@ -44,10 +44,10 @@ public:
 
     // Buttons bound to "next" went down since the last call.
     bool TakeNext();
-    // How many times a button bound to "pause" went down since the last call.
-    int TakePauses();
-    // How many times a button bound to "menu" went down since the last call.
-    int TakeMenus();
+    // How many times a button bound to this host action went down since the
+    // last call; and whether one bound to fast is held.
+    int TakePresses(HostAction action);
+    bool FastHeld() const { return fastHeld_ > 0; }
     // While the menu is open it takes the pads' presses itself: no button
     // presses its binding, and each press is kept for TakePressed.
     void SetMenu(bool on) { menu_ = on; }
@@ -78,8 +78,8 @@ private:
     bool started_ = false;
     std::vector<Pad> pads_;
     bool next_ = false;
-    int pauses_ = 0;
-    int menus_ = 0;
+    std::array<int, kHostActions> presses_{};
+    int fastHeld_ = 0;
     bool menu_ = false;
     std::vector<PadInput> pressed_;
     // The name being entered: the letter at the cursor is typed at once as a

@@ -18,10 +18,8 @@ constexpr Action kActions[] = {
     {"SHOOT", "space"}, {"ENTER", "enter"}, {"ESC", "esc"}, {"SOUND", "s"},
 };
 constexpr int kActionCount = static_cast<int>(std::size(kActions));
-// The pad's host actions, after the game's on the Keys page.
-constexpr Binding::Kind kPadHost[] = {Binding::Kind::Menu, Binding::Kind::Pause};
-constexpr const char* kPadHostNames[] = {"MENU", "PAUSE"};
-constexpr const char* kPadHostKeys[] = {"F1", "PAUSE"};
+// The window's own actions, as the Window keys page and Help name them.
+constexpr const char* kHostNames[kHostActions] = {"MENU", "PAUSE", "FAST", "TABLES", "SHOT", "VIDEO", "LAST 30 S"};
 constexpr int kVolumeStep = 10;
 
 std::string Upper(std::string_view text) {
@@ -162,7 +160,8 @@ std::vector<Menu::Item> Menu::Items() const {
     const auto say = [&](std::string text) { items.push_back({std::move(text), false, 0}); };
     switch (page_) {
         case Page::Main:
-            for (const char* name : {"RESUME", "TABLES", "SOUND", "PICTURE", "KEYS", "HELP", "QUIT"}) add(name);
+            for (const char* name : {"RESUME", "TABLES", "SOUND", "PICTURE", "KEYS", "WINDOW KEYS", "HELP", "QUIT"})
+                add(name);
             break;
         case Page::Quit:
             say("A GAME IS UNDER WAY. QUIT?");
@@ -212,16 +211,23 @@ std::vector<Menu::Item> Menu::Items() const {
             add("BACK");
             break;
         }
-        case Page::Keys: {
-            say(Padded("", 8) + Padded("KEYBOARD", 16) + "PAD");
-            for (int a = 0; a < kActionCount; ++a) {
-                const KeyCode pc = PcOf(a);
-                add(Padded(kActions[a].name, 8) + Padded(KeysOf(pc), 16) + PadsOf(Binding::To(pc)));
+        case Page::Keys:
+        case Page::HostKeys: {
+            const bool game = page_ == Page::Keys;
+            say(Padded("", 10) + Padded("KEYBOARD", 14) + "PAD");
+            if (game) {
+                for (int a = 0; a < kActionCount; ++a) {
+                    const KeyCode pc = PcOf(a);
+                    add(Padded(kActions[a].name, 10) + Padded(KeysOf(pc), 14) + PadsOf(Binding::To(pc)));
+                }
+            } else {
+                // Left and Right step the pad's button, none among them.
+                for (int h = 0; h < kHostActions; ++h)
+                    add(Padded(kHostNames[h], 10) +
+                            Padded(Upper(window_.bindings.hostKeys[static_cast<std::size_t>(h)]), 14) + "< " +
+                            PadsOf(HostBinding(static_cast<HostAction>(h))) + " >",
+                        1);
             }
-            for (int h = 0; h < 2; ++h)
-                add(Padded(kPadHostNames[h], 8) + Padded(kPadHostKeys[h], 16) + "< " +
-                        PadsOf(Binding{kPadHost[h], {}}) + " >",
-                    1);
             add("RESET TO DEFAULTS");
             add("BACK");
             say("");
@@ -236,13 +242,13 @@ std::vector<Menu::Item> Menu::Items() const {
                 const KeyCode pc = PcOf(a);
                 say(Padded(kActions[a].name, 12) + KeysOf(pc) + ", " + PadsOf(Binding::To(pc)));
             }
-            say(Padded("MENU", 12) + "F1, " + PadsOf(Binding{Binding::Kind::Menu, {}}));
-            say(Padded("PAUSE", 12) + "PAUSE, " + PadsOf(Binding{Binding::Kind::Pause, {}}));
-            say(Padded("FAST", 12) + "TAB HELD");
-            say(Padded("TABLES", 12) + "F2");
-            say(Padded("SHOT", 12) + "F12");
-            say(Padded("VIDEO", 12) + "F10");
-            say(Padded("LAST 30 S", 12) + "F9");
+            for (int h = 0; h < kHostActions; ++h) {
+                const auto action = static_cast<HostAction>(h);
+                std::string keys = Upper(window_.bindings.HostKey(action));
+                if (action == HostAction::Fast && keys != "NONE") keys += " HELD";
+                const std::string pads = PadsOf(HostBinding(action));
+                say(Padded(kHostNames[h], 12) + keys + (pads == "NONE" ? "" : ", " + pads));
+            }
             say(Padded("FULLSCREEN", 12) + "ALT+ENTER");
             say("");
             add("BACK");
@@ -253,7 +259,8 @@ std::vector<Menu::Item> Menu::Items() const {
 }
 
 std::vector<std::string> Menu::Lines() const {
-    static constexpr const char* kTitles[] = {"SORUK", "TABLES", "SOUND", "PICTURE", "KEYS", "HELP", "QUIT"};
+    static constexpr const char* kTitles[] = {"SORUK", "TABLES", "SOUND",       "PICTURE",
+                                              "KEYS",  "HELP",   "WINDOW KEYS", "QUIT"};
     std::vector<std::string> lines{kTitles[static_cast<int>(page_)], ""};
     for (const Item& item : Items()) lines.push_back(item.text);
     return lines;
@@ -361,10 +368,10 @@ void Menu::Act(int item, int step) {
     };
     switch (page_) {
         case Page::Main: {
-            static constexpr Page kTo[] = {Page::Main,    Page::Tables, Page::Sound,
-                                           Page::Picture, Page::Keys,   Page::Help};
+            static constexpr Page kTo[] = {Page::Main, Page::Tables,   Page::Sound, Page::Picture,
+                                           Page::Keys, Page::HostKeys, Page::Help};
             if (item == 0) return Close();
-            if (item == 6) {
+            if (item == 7) {
                 if (!inPlay_) {
                     quit_ = true;
                     return Close();
@@ -423,16 +430,17 @@ void Menu::Act(int item, int step) {
                 return;
             }
             return Go(Page::Main);
-        case Page::Keys: {
-            const int action = item - 1;
-            if (action >= 0 && action < kActionCount) {
+        case Page::Keys:
+        case Page::HostKeys: {
+            const int count = page_ == Page::Keys ? kActionCount : kHostActions;
+            const int row = item - 1;
+            if (row >= 0 && row < count) {
+                if (step != 0) return PadHost(static_cast<HostAction>(row), step);
                 listening_ = true;
                 said_.clear();
                 return;
             }
-            const int host = action - kActionCount;
-            if (host == 0 || host == 1) return PadHost(host, step);
-            if (host == 2) return Reset();
+            if (row == count) return Reset();
             return Go(Page::Main);
         }
         case Page::Help:
@@ -440,16 +448,65 @@ void Menu::Act(int item, int step) {
     }
 }
 
-void Menu::PressedKey(KeyCode physical) {
+void Menu::PressedKey(std::optional<KeyCode> physical, const std::string& name) {
     if (!listening_) return;
     listening_ = false;
-    BindKey(cursor_ - 1, physical);
+    const int row = cursor_ - 1;
+    if (page_ == Page::HostKeys) return BindHostKey(static_cast<HostAction>(row), physical, name);
+    // The window's keys never reach the game: one of them cannot play.
+    if (const auto host = window_.bindings.HostActionOf(name); host || !physical) {
+        said_ = Upper(name.empty() ? "that key" : name) + " IS " +
+                (host ? std::string(kHostNames[static_cast<int>(*host)]) + "'S" : "NOT THE GAME'S");
+        return;
+    }
+    BindKey(row, *physical);
 }
 
 void Menu::PressedPad(PadInput input) {
     if (!listening_) return;
     listening_ = false;
-    BindPad(cursor_ - 1, input);
+    const int row = cursor_ - 1;
+    if (page_ == Page::HostKeys)
+        BindPad(HostBinding(static_cast<HostAction>(row)), kHostNames[row], input);
+    else
+        BindPad(Binding::To(PcOf(row)), kActions[row].name, input);
+}
+
+// A window's key: not one that plays an action of the game; another window
+// key's swaps with it.
+void Menu::BindHostKey(HostAction action, std::optional<KeyCode> physical, const std::string& name) {
+    Bindings& b = window_.bindings;
+    if (name.empty() || !IsHostKeyName(name)) {
+        said_ = "THAT KEY CANNOT BE THE WINDOW'S";
+        return;
+    }
+    if (physical) {
+        const Binding presses = b.ForKey(*physical);
+        for (int a = 0; a < kActionCount; ++a)
+            if (presses == Binding::To(PcOf(a))) {
+                said_ = Upper(name) + " IS " + kActions[a].name + "'S";
+                return;
+            }
+    }
+    const std::string old = b.HostKey(action);
+    const Bindings defaults;
+    const auto set = [&](HostAction h, const std::string& key) {
+        b.hostKeys[static_cast<std::size_t>(h)] = key;
+        std::optional<std::string> value;
+        if (key != defaults.HostKey(h)) value = key;
+        saves_.push_back({"host." + std::string(HostActionName(h)), value});
+    };
+    const auto other = b.HostActionOf(name);
+    if (other == action) {
+        said_ = Upper(name) + " IS " + kHostNames[static_cast<int>(action)] + "'S ALREADY";
+        return;
+    }
+    set(action, name);
+    said_.clear();
+    if (other) {
+        set(*other, old);
+        said_ = Upper(name) + " WAS " + kHostNames[static_cast<int>(*other)] + ": NOW " + Upper(old);
+    }
 }
 
 // The key now presses the action; the keys that pressed it before take on
@@ -498,16 +555,14 @@ void Menu::BindKey(int action, KeyCode physical) {
         said_.clear();
 }
 
-// The same for a pad: the buttons that pressed the action take on what the
-// new one did, if it did anything (the two swap), else go on as any button.
-void Menu::BindPad(int action, PadInput input) {
-    if (action < 0 || action >= kActionCount) return;
-    const Binding to = Binding::To(PcOf(action));
+// The same for a pad: the buttons that did it before take on what the new
+// one did, if it did anything (the two swap), else go on as any button.
+void Menu::BindPad(Binding to, const std::string& label, PadInput input) {
     const int at = static_cast<int>(input);
     Bindings& b = window_.bindings;
     const Binding was = b.pad[static_cast<std::size_t>(at)];
     if (was == to) {
-        said_ = PadName(at) + " IS " + kActions[action].name + " ALREADY";
+        said_ = PadName(at) + " IS " + label + " ALREADY";
         return;
     }
     const Bindings defaults;
@@ -527,18 +582,19 @@ void Menu::BindPad(int action, PadInput input) {
     set(at, to);
     said_.clear();
     if (swaps) {
-        std::string what = BindingName(was);
+        std::string what = Upper(BindingName(was));
         for (int a = 0; a < kActionCount; ++a)
             if (was == Binding::To(PcOf(a))) what = kActions[a].name;
-        said_ = PadName(at) + " WAS " + Upper(what) + ": NOW " + (first < 0 ? "NONE" : PadName(first));
+        if (const auto host = HostActionOf(was)) what = kHostNames[static_cast<int>(*host)];
+        said_ = PadName(at) + " WAS " + what + ": NOW " + (first < 0 ? "NONE" : PadName(first));
     }
 }
 
-// A pad's menu or pause steps through the buttons, none among them; the
-// button it leaves goes on as any button does.
-void Menu::PadHost(int which, int step) {
+// A pad's window action steps through the free buttons, none among them;
+// the button it leaves goes on as any button does.
+void Menu::PadHost(HostAction action, int step) {
     Bindings& b = window_.bindings;
-    const Binding host{kPadHost[which], {}};
+    const Binding host = HostBinding(action);
     int at = -1;
     for (int i = 0; i < kPadButtons; ++i)
         if (b.pad[static_cast<std::size_t>(i)] == host) at = i;
@@ -568,6 +624,8 @@ void Menu::Reset() {
     for (const auto& [from, to] : b.keys) saves_.push_back({"key." + std::string(KeyName(from)), std::nullopt});
     for (int i = 0; i < kPadInputs; ++i)
         saves_.push_back({"pad." + std::string(PadInputName(static_cast<PadInput>(i))), std::nullopt});
+    for (int h = 0; h < kHostActions; ++h)
+        saves_.push_back({"host." + std::string(HostActionName(static_cast<HostAction>(h))), std::nullopt});
     const int deadZone = b.deadZone;
     b = Bindings();
     b.deadZone = deadZone;

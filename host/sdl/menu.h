@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,8 @@ public:
 
     // Keys: waiting for the key or button to bind.
     bool Listening() const { return listening_; }
-    void PressedKey(KeyCode physical);
+    // The key's PC key, if it has one, and its name as a window's key.
+    void PressedKey(std::optional<KeyCode> physical, const std::string& name);
     void PressedPad(PadInput input);
     // A press of a pad's button as the menu reads it: the D-pad and stick
     // move, south takes, east goes back; true if it meant one of these.
@@ -56,7 +58,7 @@ public:
     bool TakeQuit();
 
 private:
-    enum class Page { Main, Tables, Sound, Picture, Keys, Help, Quit };
+    enum class Page { Main, Tables, Sound, Picture, Keys, Help, HostKeys, Quit };
     struct Item {
         std::string text;
         bool selectable = true;
@@ -68,8 +70,9 @@ private:
     void Leave();
     void Pending(const std::string& key, std::optional<std::string> value);
     void BindKey(int action, KeyCode physical);
-    void BindPad(int action, PadInput input);
-    void PadHost(int which, int step);
+    void BindHostKey(HostAction action, std::optional<KeyCode> physical, const std::string& name);
+    void BindPad(Binding to, const std::string& label, PadInput input);
+    void PadHost(HostAction action, int step);
     void Reset();
     std::string KeysOf(KeyCode pc) const;
     std::string PadsOf(const Binding& binding) const;

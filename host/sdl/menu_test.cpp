@@ -35,6 +35,7 @@ protected:
         menu_.Key(MenuKey::Enter);
         ASSERT_TRUE(menu_.Listening());
     }
+    void Press(const std::string& name) { menu_.PressedKey(host::KeyByName(name), name); }
     std::string Chosen() const { return menu_.Lines()[static_cast<std::size_t>(menu_.Selected())]; }
     std::string Said() const {
         const auto lines = menu_.Lines();
@@ -81,7 +82,7 @@ TEST_F(MenuTest, AKeyTakesTheActionAndTheKeysItLeavesAreResolved) {
         SCOPED_TRACE(c.what);
         window_ = {};
         Listen(4);  // SHOOT
-        menu_.PressedKey(K(c.key));
+        Press(c.key);
         EXPECT_FALSE(menu_.Listening());
         for (auto [key, presses] : c.pressing)
             EXPECT_EQ(host::BindingName(window_.bindings.ForKey(K(key))), presses) << key;
@@ -93,10 +94,10 @@ TEST_F(MenuTest, AKeyTakesTheActionAndTheKeysItLeavesAreResolved) {
     // Shoot back on space: K types K again, and neither needs a line.
     window_ = {};
     Listen(4);
-    menu_.PressedKey(K("k"));
+    Press("k");
     menu_.TakeSaves();
     menu_.Key(MenuKey::Enter);
-    menu_.PressedKey(K("space"));
+    Press("space");
     const Saves saves = menu_.TakeSaves();
     EXPECT_EQ(Value(saves, "key.k"), "(line out)");
     EXPECT_EQ(Value(saves, "key.space"), "(line out)");
@@ -132,8 +133,41 @@ TEST_F(MenuTest, AButtonTakesTheActionAndTheButtonsItLeavesAreResolved) {
     }
 }
 
+TEST_F(MenuTest, AWindowKeyIsNeverOneThatPlaysAndSwapsWithAnother) {
+    const struct {
+        const char* what;
+        int page, row;  // KEYS' LEFT is 0, WINDOW KEYS' MENU is 0
+        const char* key;
+        std::vector<std::pair<const char*, const char*>> saved;
+        const char* said;
+    } cases[] = {
+        {"a free key takes the shot", 5, 4, "f11", {{"host.shot", "f11"}}, "ENTER: CHANGE"},
+        {"the menu's key: pause and menu swap",
+         5,
+         1,
+         "f1",
+         {{"host.pause", "f1"}, {"host.menu", "pause"}},
+         "F1 WAS MENU: NOW PAUSE"},
+        {"a key that plays is not the window's", 5, 0, "space", {{"host.menu", "(not saved)"}}, "SPACE IS SHOOT'S"},
+        {"nor the other way round", 4, 4, "f1", {{"key.f1", "(not saved)"}}, "F1 IS MENU'S"},
+        {"a key the game lacks plays nothing", 4, 4, "f12", {{"key.space", "(not saved)"}}, "F12 IS SHOT'S"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        window_ = {};
+        To(c.page, c.row);
+        menu_.Key(MenuKey::Enter);
+        ASSERT_TRUE(menu_.Listening());
+        Press(c.key);
+        const Saves saves = menu_.TakeSaves();
+        for (auto [key, value] : c.saved) EXPECT_EQ(Value(saves, key), value) << key;
+        EXPECT_EQ(Said(), c.said);
+        menu_.Close();
+    }
+}
+
 TEST_F(MenuTest, APadsMenuStepsThroughTheFreeButtonsAndNoneAndResetPutsAllBack) {
-    To(4, 8);  // MENU, after the game's eight actions
+    To(5, 0);  // WINDOW KEYS, MENU
     EXPECT_NE(Chosen().find("< GUIDE >"), std::string::npos) << Chosen();
     menu_.Key(MenuKey::Left);
     menu_.Key(MenuKey::Left);  // past the buttons before Guide to none
@@ -148,7 +182,7 @@ TEST_F(MenuTest, APadsMenuStepsThroughTheFreeButtonsAndNoneAndResetPutsAllBack) 
     const Saves saves = menu_.TakeSaves();
     EXPECT_EQ(Value(saves, "pad.guide"), "next");
     // Reset: every key and button as at first, every line of them out.
-    menu_.Key(MenuKey::Down);  // RESET TO DEFAULTS
+    for (int i = 0; i < 6; ++i) menu_.Key(MenuKey::Down);  // RESET TO DEFAULTS
     menu_.Key(MenuKey::Enter);
     EXPECT_EQ(window_.bindings.ForPad(PadInput::Guide).kind, Binding::Kind::Menu);
     EXPECT_EQ(Value(menu_.TakeSaves(), "pad.guide"), "(line out)");
@@ -183,7 +217,7 @@ TEST_F(MenuTest, QuitAsksFirstOnlyInAGame) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "in play " << c.inPlay << ", answer " << c.answer);
         inPlay_ = c.inPlay;
-        To(6, 0);  // Down six times and Enter: QUIT
+        To(7, 0);  // Down seven times and Enter: QUIT
         if (c.answer >= 0) {
             ASSERT_TRUE(menu_.IsOpen());
             EXPECT_FALSE(menu_.TakeQuit());
