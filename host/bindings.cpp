@@ -10,6 +10,12 @@ constexpr std::array<std::string_view, kPadInputs> kPadNames = {
     "stick-left", "stick-right", "stick-up",      "stick-down",     "left-trigger", "right-trigger",
 };
 
+constexpr std::array<std::string_view, kHostActions> kHostNames = {"menu", "pause", "fast", "tables",
+                                                                   "shot", "video", "clip"};
+constexpr std::array<Binding::Kind, kHostActions> kHostKinds = {
+    Binding::Kind::Menu, Binding::Kind::Pause, Binding::Kind::Fast, Binding::Kind::Tables,
+    Binding::Kind::Shot, Binding::Kind::Video, Binding::Kind::Clip};
+
 bool Same(KeyCode a, KeyCode b) {
     return a.make == b.make && a.extended == b.extended;
 }
@@ -26,15 +32,39 @@ std::optional<PadInput> PadInputByName(std::string_view name) {
     return std::nullopt;
 }
 
+std::string_view HostActionName(HostAction action) {
+    return kHostNames[static_cast<std::size_t>(action)];
+}
+
+std::optional<HostAction> HostActionByName(std::string_view name) {
+    for (int i = 0; i < kHostActions; ++i)
+        if (kHostNames[static_cast<std::size_t>(i)] == name) return static_cast<HostAction>(i);
+    return std::nullopt;
+}
+
+Binding HostBinding(HostAction action) {
+    return Binding{kHostKinds[static_cast<std::size_t>(action)], {}};
+}
+
+std::optional<HostAction> HostActionOf(const Binding& binding) {
+    for (int i = 0; i < kHostActions; ++i)
+        if (kHostKinds[static_cast<std::size_t>(i)] == binding.kind) return static_cast<HostAction>(i);
+    return std::nullopt;
+}
+
+bool IsHostKeyName(std::string_view name) {
+    return name == "f11" || name == "f12" || name == "pause" || KeyByName(name).has_value();
+}
+
 std::optional<Binding> BindingByName(std::string_view name, bool allowNext) {
     if (name == "none") return Binding{};
     if (name == "next") {
         if (!allowNext) return std::nullopt;
         return Binding{Binding::Kind::Next, {}};
     }
-    if (name == "pause") {
+    if (const auto host = HostActionByName(name)) {
         if (!allowNext) return std::nullopt;
-        return Binding{Binding::Kind::Pause, {}};
+        return HostBinding(*host);
     }
     if (const auto key = KeyByName(name)) return Binding::To(*key);
     return std::nullopt;
@@ -46,10 +76,13 @@ std::string BindingName(const Binding& binding) {
             return "none";
         case Binding::Kind::Next:
             return "next";
-        case Binding::Kind::Pause:
-            return "pause";
         case Binding::Kind::Key:
             break;
+        default:
+            for (int i = 0; i < kHostActions; ++i)
+                if (kHostKinds[static_cast<std::size_t>(i)] == binding.kind)
+                    return std::string(kHostNames[static_cast<std::size_t>(i)]);
+            return "none";
     }
     return std::string(KeyName(binding.key));
 }
@@ -72,7 +105,7 @@ Bindings::Bindings() {
     set(PadInput::South, "space");
     set(PadInput::Start, "enter");
     set(PadInput::Back, "esc");
-    pad[static_cast<int>(PadInput::Guide)] = Binding{Binding::Kind::Pause, {}};
+    pad[static_cast<int>(PadInput::Guide)] = Binding{Binding::Kind::Menu, {}};
 }
 
 Binding Bindings::ForKey(KeyCode physical) const {
@@ -94,6 +127,17 @@ void Bindings::SetKey(KeyCode physical, Binding to) {
             return;
         }
     keys.emplace_back(physical, to);
+}
+
+std::optional<HostAction> Bindings::HostActionOf(std::string_view keyName) const {
+    if (keyName.empty() || keyName == "none") return std::nullopt;
+    for (int i = 0; i < kHostActions; ++i)
+        if (hostKeys[static_cast<std::size_t>(i)] == keyName) return static_cast<HostAction>(i);
+    return std::nullopt;
+}
+
+void Bindings::ClearKey(KeyCode physical) {
+    std::erase_if(keys, [&](const auto& bound) { return Same(bound.first, physical); });
 }
 
 }  // namespace host

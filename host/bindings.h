@@ -57,6 +57,13 @@ struct Binding {
         Key,    // holds this PC key while held
         Next,   // goes on where the game waits for a key (as Enter); nothing in play
         Pause,  // the game stands still, and goes on at the next press (a pad's only)
+        Menu,   // opens the game's menu, and closes it (a pad's only)
+        // The window's other own actions, as their keys do (a pad's only).
+        Fast,
+        Tables,
+        Shot,
+        Video,
+        Clip,
     };
     Kind kind = Kind::None;
     KeyCode key{};
@@ -67,10 +74,23 @@ struct Binding {
     }
 };
 
-// "left", "none", "next", "pause"; nothing for a name that is none of these
-// (next and pause are a pad's alone).
+// "left", "none", "next", or a host action's name ("pause", "menu", ...);
+// nothing for a name that is none of these (next and the host actions are a
+// pad's alone).
 std::optional<Binding> BindingByName(std::string_view name, bool allowNext);
 std::string BindingName(const Binding& binding);
+
+// What the window does itself with a key or a button, never the game.
+enum class HostAction : int { Menu, Pause, Fast, Tables, Shot, Video, Clip };
+inline constexpr int kHostActions = 7;
+std::string_view HostActionName(HostAction action);
+std::optional<HostAction> HostActionByName(std::string_view name);
+// The pad's binding that does it, and the other way round.
+Binding HostBinding(HostAction action);
+std::optional<HostAction> HostActionOf(const Binding& binding);
+// A key the window may take for its own: one of the PC's (by its script
+// name), or f11, f12 and pause, which the game's keyboard lacks.
+bool IsHostKeyName(std::string_view name);
 
 struct Bindings {
     Bindings();
@@ -80,13 +100,20 @@ struct Bindings {
     std::vector<std::pair<KeyCode, Binding>> keys;
     std::array<Binding, kPadInputs> pad{};
     int deadZone = 25;  // percent of the stick's travel that does nothing
+    // The keyboard's key for each host action, by name ("none": no key).
+    std::array<std::string, kHostActions> hostKeys{"f1", "pause", "tab", "f2", "f12", "f10", "f9"};
 
     Binding ForKey(KeyCode physical) const;
     // The settings name this key (so Tab, else the window's fast-forward,
     // types what they say).
     bool Names(KeyCode physical) const;
     const Binding& ForPad(PadInput input) const { return pad[static_cast<int>(input)]; }
+    // The host action of the key of this name, if it has one.
+    std::optional<HostAction> HostActionOf(std::string_view keyName) const;
+    const std::string& HostKey(HostAction action) const { return hostKeys[static_cast<int>(action)]; }
     void SetKey(KeyCode physical, Binding to);
+    // The key presses itself again, as if the settings never named it.
+    void ClearKey(KeyCode physical);
 };
 
 }  // namespace host

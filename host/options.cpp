@@ -104,7 +104,8 @@ std::string Footer() {
         "Keys in play: Left and Right (or keypad 4 and 6) move the archer, Space shoots, S turns the sound on and "
         "off, = ends the level with 3500 points, Esc ends the game. On the intro and the briefings any key goes "
         "on; where it asks for a name, type it (Backspace corrects, Enter ends it).\n\n"
-        "Keys of the window, never seen by the game: Pause pauses and goes on, Tab held runs as fast as it goes, "
+        "Keys of the window, never seen by the game: F1 opens the menu (settings, keys, tables, help) and closes it, "
+        "Pause pauses and goes on, Tab held runs as fast as it goes, "
         "Alt+Enter toggles fullscreen, F2 shows the tables of the ten best (while held, or from a tap to the next "
         "press), F12 saves a screenshot (soruk-NNNN.png)";
 #ifndef _WIN32
@@ -114,9 +115,10 @@ std::string Footer() {
 #endif
     text +=
         ". Closing the window ends the game.\n\n"
-        "Gamepads: the D-pad or the left stick moves, south shoots, Start is Enter, Back is Esc, Guide pauses, any "
+        "Gamepads: the D-pad or the left stick moves, south shoots, Start is Enter, Back is Esc, Guide opens the menu, "
+        "any "
         "other button goes on. At a name, up and down pick a letter, south or right take it, west or left step "
-        "back, Start ends the name. The settings file binds keys and buttons anew.\n\n";
+        "back, Start ends the name. The menu or the settings file binds keys and buttons anew.\n\n";
     text += std::string("Files: the settings in ") + kSettingsFile +
             "; the score file SORUK.SCR and each entry's replay (" + kReplaysDir + ") in " + kScoresDir +
             " (with --no-user-scores, and headless, in the current directory); the window's place in ";
@@ -391,6 +393,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, int& status, std::str
             return std::nullopt;
         }
         merged.config = path;
+        merged.window.settingsFile = path;
     }
     mx.speaker = merged.presentation.speaker == SpeakerModel::Raw ? "raw" : "cone";
     // Then the command line again over the file: only what it names changes.

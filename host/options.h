@@ -49,6 +49,8 @@ struct WindowOptions {
     bool muteUnfocused = true;   // and is silent meanwhile
     bool notes = true;           // the host's short notes over the picture ("PAUSED" stays)
     bool rememberWindow = true;  // the window's place and size kept for the next start
+    // Where the menu writes what the player changes (empty: nowhere).
+    std::string settingsFile;
     // Named on the command line, so not taken from where the window was last time.
     bool sizeNamed = false, displayNamed = false, fullscreenNamed = false;
 };

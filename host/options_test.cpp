@@ -75,8 +75,9 @@ TEST(Options, HelpListsEveryOptionOnceInItsGroupsInWords) {
     for (const char* note :
          {"{false}", "{true}", "INT", "TEXT", "Needs:", "Excludes:", " x 2\n", " x 2 ", "REQUIRED", "OPTIONS"})
         EXPECT_EQ(help.find(note), std::string::npos) << note << " in\n" << help;
-    for (const char* words : {"--watch LEVEL RANK", "LEVEL 1 to 5, RANK 1 to 10", "--volume 0-100", "(default 100)",
-                              "--speaker cone|raw", "--scale N", "F12", "Tab held", "Guide pauses"})
+    for (const char* words :
+         {"--watch LEVEL RANK", "LEVEL 1 to 5, RANK 1 to 10", "--volume 0-100", "(default 100)", "--speaker cone|raw",
+          "--scale N", "F12", "Tab held", "F1 opens the menu", "Guide opens the menu"})
         EXPECT_NE(help.find(words), std::string::npos) << words << " in\n" << help;
 
     // The option column: "  --a, --no-a VALUE   what it does".

@@ -111,9 +111,18 @@ std::string Apply(std::string_view key, std::string_view value, Options& o) {
         if (!input) return "a gamepad has no \"" + std::string(key.substr(4)) + "\"";
         const auto to = BindingByName(value, true);
         if (!to)
-            return "a button presses a key (a script key name), next, pause or none, not \"" + std::string(value) +
-                   "\"";
+            return "a button presses a key (a script key name), next, a window's action or none, not \"" +
+                   std::string(value) + "\"";
         o.window.bindings.pad[static_cast<int>(*input)] = *to;
+        return {};
+    }
+    if (key.substr(0, 5) == "host.") {
+        const auto action = HostActionByName(key.substr(5));
+        if (!action) return "the window has no action \"" + std::string(key.substr(5)) + "\"";
+        if (value != "none" && !IsHostKeyName(value))
+            return "a window's action takes a key (a script key name, f11, f12 or pause) or none, not \"" +
+                   std::string(value) + "\"";
+        o.window.bindings.hostKeys[static_cast<std::size_t>(*action)] = std::string(value);
         return {};
     }
     return "no setting is called \"" + std::string(key) + "\"";
@@ -248,8 +257,18 @@ std::string SettingsText(const Options& o) {
          "# a-z, 0-9, kp4, kp6, f1-f10, ...). For example: key.z = left\n";
     for (const auto& [from, to] : o.window.bindings.keys)
         line("key." + std::string(KeyName(from)) + " = " + BindingName(to), nullptr);
+    s << "\n# The window's own keys: host.ACTION = the key that does it, or none. They never\n"
+         "# reach the game; a key named by key.KEY above is the game's instead.\n";
+    const char* kHostComments[] = {"open and close the menu",       "pause and go on", "held: as fast as it goes",
+                                   "the tables of the ten best",    "a screenshot",    "start and stop a video",
+                                   "the last 30 seconds as a video"};
+    for (int i = 0; i < kHostActions; ++i)
+        line("host." + std::string(HostActionName(static_cast<HostAction>(i))) + " = " +
+                 o.window.bindings.hostKeys[static_cast<std::size_t>(i)],
+             kHostComments[i]);
     s << "\n# Gamepads: pad.INPUT = the key it presses, next (goes on from the intro, the\n"
-         "# briefings and the name entry, as Enter; nothing in play), pause or none. The\n"
+         "# briefings and the name entry, as Enter; nothing in play), one of the window's\n"
+         "# actions above (menu, pause, fast, tables, shot, video, clip) or none. The\n"
          "# stick's directions count once it is pushed past the dead zone. Where the game\n"
          "# asks for a name, the D-pad picks letters: up and down change the one at the\n"
          "# cursor, south or right take it, west or left step back, Start ends the name.\n";
@@ -273,6 +292,83 @@ bool WriteSettings(const std::string& path, const Options& options, std::string&
     const std::string text = SettingsText(options);
     if (WriteAtomically(
             target, [&](std::FILE* f) { return std::fwrite(text.data(), 1, text.size(), f) == text.size(); }, &why))
+        return true;
+    error = path + ": cannot write" + (target != path ? " " + target : std::string()) + ": " + why;
+    return false;
+}
+
+std::string ChangeSettings(std::string_view text, const std::vector<SettingChange>& changes) {
+    std::vector<bool> done(changes.size(), false);
+    std::string out;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        const bool newline = end != std::string_view::npos;
+        text.remove_prefix(newline ? end + 1 : text.size());
+        const bool cr = !line.empty() && line.back() == '\r';
+        if (cr) line.remove_suffix(1);
+        const std::size_t hash = line.find('#');
+        const std::string_view setting = line.substr(0, hash);
+        const std::size_t eq = setting.find('=');
+        const std::string_view key = eq == std::string_view::npos ? std::string_view() : Trim(setting.substr(0, eq));
+        std::size_t i = 0;
+        while (i < changes.size() && (key.empty() || changes[i].key != key)) ++i;
+        if (i == changes.size()) {
+            out.append(line);
+            if (cr) out += '\r';
+            if (newline) out += '\n';
+            continue;
+        }
+        done[i] = true;
+        if (!changes[i].value) continue;  // its line goes
+        std::string changed = std::string(key) + " = " + *changes[i].value;
+        if (hash != std::string_view::npos) {
+            // The comment stays where it was, or just after a longer value.
+            changed.resize(std::max(changed.size() + 1, hash), ' ');
+            changed.append(line.substr(hash));
+        }
+        out += changed;
+        if (cr) out += '\r';
+        out += '\n';
+    }
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        if (done[i] || !changes[i].value) continue;
+        if (!out.empty() && out.back() != '\n') out += '\n';
+        out += changes[i].key + " = " + *changes[i].value + "\n";
+        done[i] = true;  // a key named twice is written once
+        for (std::size_t j = i + 1; j < changes.size(); ++j)
+            if (changes[j].key == changes[i].key) done[j] = true;
+    }
+    return out;
+}
+
+bool SaveSettings(const std::string& path, const std::vector<SettingChange>& changes, std::string& error) {
+    constexpr std::size_t kMaxBytes = 1 << 20;
+    const FileRead read = ReadRegularFile(path, kMaxBytes);
+    std::string text;
+    if (read.status == FileRead::Status::Read)
+        text = read.text;
+    else if (read.status != FileRead::Status::Missing) {
+        error = Describe(path, read, "the settings");
+        return false;
+    }
+    // A file the game could not read at its next start is not written.
+    Options check;
+    if (!ParseSettings(text, path, check, error)) return false;
+    const std::string changed = ChangeSettings(text, changes);
+    if (!ParseSettings(changed, path, check, error)) return false;
+    if (changed == text) return true;
+    std::error_code ec;
+    const fs::path named = PathOf(path);
+    if (named.has_parent_path()) fs::create_directories(named.parent_path(), ec);
+    std::string target, why;
+    if (!FollowLinks(path, target, why)) {
+        error = path + ": cannot write: " + why;
+        return false;
+    }
+    if (WriteAtomically(
+            target, [&](std::FILE* f) { return std::fwrite(changed.data(), 1, changed.size(), f) == changed.size(); },
+            &why))
         return true;
     error = path + ": cannot write" + (target != path ? " " + target : std::string()) + ": " + why;
     return false;

@@ -117,7 +117,8 @@ TEST_F(SettingsTest, ABadLineIsRefusedWithItsFileAndLine) {
         {"key.z = banana\n", "2: a key presses a key (a script key name) or none, not \"banana\""},
         {"key.z = next\n", "2: a key presses a key (a script key name) or none, not \"next\""},
         {"pad.trigger = space\n", "2: a gamepad has no \"trigger\""},
-        {"pad.south = fire\n", "2: a button presses a key (a script key name), next, pause or none, not \"fire\""},
+        {"pad.south = fire\n",
+         "2: a button presses a key (a script key name), next, a window's action or none, not \"fire\""},
         {"mute = yes\nmute = no\n", "3: \"mute\" is set twice"},
         {"mute = yes\n", "2: not a line of text"},  // with a NUL put in below
     };
@@ -175,6 +176,17 @@ TEST_F(SettingsTest, EachKeySetsItsOwnSettingAndNothingElse) {
              o.window.bindings.pad[static_cast<int>(host::PadInput::North)] = {host::Binding::Kind::Pause, {}};
          }},
         {"pad.south = none", [](O& o) { o.window.bindings.pad[static_cast<int>(host::PadInput::South)] = {}; }},
+        {"host.shot = f11", [](O& o) { o.window.bindings.hostKeys[static_cast<int>(host::HostAction::Shot)] = "f11"; }},
+        {"host.pause = none",
+         [](O& o) { o.window.bindings.hostKeys[static_cast<int>(host::HostAction::Pause)] = "none"; }},
+        {"pad.north = shot",
+         [](O& o) {
+             o.window.bindings.pad[static_cast<int>(host::PadInput::North)] = {host::Binding::Kind::Shot, {}};
+         }},
+        {"pad.north = menu",
+         [](O& o) {
+             o.window.bindings.pad[static_cast<int>(host::PadInput::North)] = {host::Binding::Kind::Menu, {}};
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -186,11 +198,72 @@ TEST_F(SettingsTest, EachKeySetsItsOwnSettingAndNothingElse) {
     }
     // And one step past each end is refused.
     for (const char* line : {"scale = 0", "scale = 17", "volume = -1", "volume = 101", "display = -1", "display = 64",
-                             "dead-zone = -1", "dead-zone = 96", "stats = 2", "key.tab = next", "key.tab = pause"}) {
+                             "dead-zone = -1", "dead-zone = 96", "stats = 2", "key.tab = next", "key.tab = pause",
+                             "key.tab = menu", "host.shot = f13", "host.jump = f1", "host.menu = next"}) {
         host::Options o;
         std::string error;
         EXPECT_FALSE(host::ParseSettings(std::string(line) + "\n", "my.conf", o, error)) << line;
     }
+}
+
+// The menu sets one key and keeps the rest: the player's lines, comments and
+// line ends stay as they were.
+TEST_F(SettingsTest, AChangeSetsItsKeyAndKeepsEveryOtherLine) {
+    using C = std::vector<host::SettingChange>;
+    const struct {
+        const char* what;
+        const char* text;
+        C changes;
+        const char* want;
+    } cases[] = {
+        {"a value in place, its comment kept", "# mine\nvolume = 80   # quiet, the neighbours\nmute = no\n",
+         C{{"volume", "40"}}, "# mine\nvolume = 40   # quiet, the neighbours\nmute = no\n"},
+        {"a longer value pushes the comment on", "scale=2# small\n", C{{"scale", "12"}}, "scale = 12 # small\n"},
+        {"a key not there goes at the end", "# mine\n\nmute = no", C{{"volume", "40"}},
+         "# mine\n\nmute = no\nvolume = 40\n"},
+        {"none takes the line out", "key.k = space\n# keep\nkey.j = left\n", C{{"key.k", std::nullopt}},
+         "# keep\nkey.j = left\n"},
+        {"none of a key not there changes nothing", "# keep\n", C{{"key.k", std::nullopt}}, "# keep\n"},
+        {"a commented-out key stays a comment", "# volume = 10\n", C{{"volume", "40"}}, "# volume = 10\nvolume = 40\n"},
+        {"another key with the same start stays", "volume-x = 1\n", C{{"volume", "40"}}, "volume-x = 1\nvolume = 40\n"},
+        {"CRLF lines keep their ends", "mute = no\r\nvolume = 1\r\n", C{{"volume", "2"}},
+         "mute = no\r\nvolume = 2\r\n"},
+        {"many at once, the new in order", "mute = no\n",
+         C{{"pad.guide", "pause"}, {"mute", "yes"}, {"key.k", "space"}},
+         "mute = yes\npad.guide = pause\nkey.k = space\n"},
+        {"an empty file", "", C{{"volume", "40"}}, "volume = 40\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(host::ChangeSettings(c.text, c.changes), c.want);
+    }
+}
+
+TEST_F(SettingsTest, ASavedChangeIsWrittenWholeThroughALinkOrNotAtAll) {
+    std::string error;
+    // No file yet: made, with its directory.
+    ASSERT_TRUE(host::SaveSettings(DefaultFile(), {{"volume", "30"}}, error)) << error;
+    EXPECT_EQ(soruk_test::ReadFile(DefaultFile()), "volume = 30\n");
+    // Through a link into the player's dotfiles: the target changes, the link stays.
+    const std::string real = Write(dir_ + "/dotfiles/soruk.conf", "# from my dotfiles\nvolume = 30\n");
+    fs::remove(DefaultFile());
+    fs::create_symlink(real, DefaultFile());
+    ASSERT_TRUE(host::SaveSettings(DefaultFile(), {{"volume", "60"}}, error)) << error;
+    EXPECT_TRUE(fs::is_symlink(DefaultFile()));
+    EXPECT_EQ(soruk_test::ReadFile(real), "# from my dotfiles\nvolume = 60\n");
+    // A file the game would not read is left as it is; so is a value it would refuse.
+    Write(real, "volume = loud\n");
+    EXPECT_FALSE(host::SaveSettings(DefaultFile(), {{"mute", "yes"}}, error));
+    EXPECT_NE(error.find(":1: "), std::string::npos) << error;
+    EXPECT_EQ(soruk_test::ReadFile(real), "volume = loud\n");
+    Write(real, "volume = 1\n");
+    EXPECT_FALSE(host::SaveSettings(DefaultFile(), {{"volume", "500"}}, error));
+    EXPECT_EQ(soruk_test::ReadFile(real), "volume = 1\n");
+    // A directory where the file belongs is said, not replaced.
+    fs::remove(DefaultFile());
+    fs::create_directories(DefaultFile());
+    EXPECT_FALSE(host::SaveSettings(DefaultFile(), {{"volume", "2"}}, error));
+    EXPECT_TRUE(fs::is_directory(DefaultFile()));
 }
 
 }  // namespace

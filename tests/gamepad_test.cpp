@@ -100,6 +100,94 @@ TEST(PadInTheGame, MovesAndShootsAndRecordsAsKeys) {
     EXPECT_EQ(soruk_test::TraceInt(game.trace.back(), "NumberOfArrows"), 498);
 }
 
+// A player with a pad alone: Guide opens the menu, the D-pad goes to KEYS and
+// SHOOT, south asks for the button, north takes Shoot, Guide closes it; in
+// play north then fires. The settings file keeps it, and the recording holds
+// the PC's space and nothing of the menu's.
+constexpr const char* kMenuPad = R"(attach
+until play
+wait 90
+press guide
+wait 2
+release guide
+wait 2
+press dpad-down
+wait 2
+release dpad-down
+wait 2
+press dpad-down
+wait 2
+release dpad-down
+wait 2
+press dpad-down
+wait 2
+release dpad-down
+wait 2
+press dpad-down
+wait 2
+release dpad-down
+wait 2
+press south
+wait 2
+release south
+wait 2
+press dpad-down
+wait 2
+release dpad-down
+wait 2
+press dpad-down
+wait 2
+release dpad-down
+wait 2
+press dpad-down
+wait 2
+release dpad-down
+wait 2
+press dpad-down
+wait 2
+release dpad-down
+wait 2
+press south
+wait 2
+release south
+wait 2
+press north
+wait 2
+release north
+wait 2
+press guide
+wait 2
+release guide
+wait 2
+wait 30
+press north
+wait 3
+release north
+wait 10
+press back
+wait 3
+release back
+)";
+
+TEST(PadInTheGame, OpensTheMenuRebindsAndClosesIt) {
+    const std::string dir = soruk_test::TempDir();
+    { std::ofstream(dir + "/pad.txt") << kMenuPad; }
+    { std::ofstream(dir + "/in.script") << "until getch\ntap enter\nuntil getch\ntap space\nuntil play\nwait 70\n"; }
+    const std::string command = "cd '" + dir +
+                                "' && env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "
+                                "SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS=1 SORUK_TEST_PAD=pad.txt HOME='" +
+                                dir + "' XDG_CONFIG_HOME='" + dir + "/config' '" + SORUK_BINARY +
+                                "' --input in.script --record rec.script >out.txt 2>err.txt";
+    ASSERT_EQ(std::system(command.c_str()), 0) << soruk_test::ReadFile(dir + "/err.txt");
+    EXPECT_EQ(soruk_test::ReadFile(dir + "/config/soruk/soruk.conf"), "pad.south = next\npad.north = space\n");
+    const std::string recorded = soruk_test::ReadFile(dir + "/rec.script");
+    std::istringstream lines(recorded);
+    std::string keys;
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("down ", 0) == 0 || line.rfind("up ", 0) == 0) keys += line + ";";
+    EXPECT_EQ(keys, "down enter;up enter;down space;up space;down space;up space;down esc;up esc;") << recorded;
+}
+
 }  // namespace
 
 // The pad alone enters a name: the level ended by a button bound to "=" (the

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -527,6 +528,81 @@ TEST(SdlWindow, AKeptPlaceOpensWholeOnTheScreen) {
         EXPECT_EQ(soruk_test::ReadFile(at + "kept-" + number + ".txt"),
                   "soruk-window 1 " + x + " " + y + " " + w + " " + h + " 0 0\n");
     }
+}
+
+// The menu as a player meets it under a window manager: F1 opens it over a
+// picture that stands still and closes it again; the volume it changes lands
+// in the settings file beside the player's own comments; F12 meanwhile saves
+// the game's picture, not the menu; Shoot rebound to K fires on K, and the
+// recording holds the PC's space and none of the menu's keys.
+constexpr const char* kMenuRunner = R"SH(cd "$1"
+unset SDL_VIDEODRIVER
+export SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$1/config" XDG_STATE_HOME="$1/state" HOME="$1"
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+jwm >wm.txt 2>&1 & wm=$!
+sleep 1
+mkdir -p config/soruk
+printf '# my own settings\nvolume = 80   # the neighbours\n# notes are fine\n' >config/soruk/soruk.conf
+printf 'until getch\ntap enter\nuntil getch\ntap space\nuntil play\nwait 70\nshot play.png\n' >in.script
+waitfor() { i=0; while [ ! -f "$1" ] && [ $i -lt 1500 ]; do sleep 0.02; i=$((i+1)); done; }
+pair() { import -window "$w" "$1-1.png"; sleep 0.4; import -window "$w" "$1-2.png"; }
+"$2" --input in.script --record rec.script 2>err.txt &
+game=$!
+w=$(timeout 10 xdotool search --sync --onlyvisible --name '^SORUK$' | head -n 1)
+xdotool windowactivate --sync "$w"
+waitfor play.png
+sleep 0.5
+pair moving
+xdotool key F1; sleep 0.4; pair menu
+xdotool key F12; sleep 0.3
+# SOUND: the volume a step down, saved as the cursor leaves it.
+xdotool key --delay 60 Down Down Return Left Down; sleep 0.3
+import -window "$w" sound.png
+cp config/soruk/soruk.conf volume.conf
+xdotool key F12; sleep 0.3
+# KEYS: SHOOT, then K.
+xdotool key --delay 60 Escape Down Down Down Down Return Down Down Down Down Return k; sleep 0.3
+import -window "$w" keys.png
+cp config/soruk/soruk.conf keys.conf
+xdotool key F1; sleep 0.4; pair going
+xdotool key --delay 100 k; sleep 0.3
+xdotool key Escape
+i=0; while kill -0 $game 2>/dev/null && [ $i -lt 250 ]; do sleep 0.02; i=$((i+1)); done
+kill -TERM $game 2>/dev/null; wait $game; echo $? >status.txt
+kill $wm
+)SH";
+
+TEST(SdlWindow, TheMenuPausesChangesSettingsAndRebindsKeysTheGameNeverSees) {
+    for (const char* tool : {"xvfb-run", "xdotool", "import", "jwm"})
+        if (!Installed(tool)) GTEST_SKIP() << tool << " is not installed";
+    const std::string dir = soruk_test::TempDir();
+    ASSERT_TRUE(RunUnderXvfb(dir, kMenuRunner)) << soruk_test::ReadFile(dir + "/xvfb.txt");
+    const std::string err = soruk_test::ReadFile(dir + "/err.txt");
+    const auto still = [&](const char* pair) {
+        return SamePicture(dir + "/" + pair + "-1.png", dir + "/" + pair + "-2.png");
+    };
+    EXPECT_FALSE(still("moving")) << "the level's targets fly";
+    EXPECT_TRUE(still("menu")) << "the game went on under the menu";
+    EXPECT_FALSE(SamePicture(dir + "/moving-2.png", dir + "/menu-1.png")) << "no menu over the picture";
+    EXPECT_FALSE(SamePicture(dir + "/menu-1.png", dir + "/sound.png")) << "the menu did not go to SOUND";
+    EXPECT_FALSE(still("going")) << "the game stood still after the menu closed";
+    // Both shots are the game's picture as it stood: the menu on another page made no difference.
+    Rgb first, second;
+    ASSERT_TRUE(ReadPng(dir + "/Pictures/SORUK/soruk-0001.png", first)) << err;
+    ASSERT_TRUE(ReadPng(dir + "/Pictures/SORUK/soruk-0002.png", second)) << err;
+    EXPECT_EQ(first.width, 320);
+    EXPECT_EQ(first.pixels, second.pixels) << "the menu got into a shot";
+    EXPECT_EQ(soruk_test::ReadFile(dir + "/volume.conf"),
+              "# my own settings\nvolume = 70   # the neighbours\n# notes are fine\n");
+    EXPECT_EQ(soruk_test::ReadFile(dir + "/keys.conf"),
+              "# my own settings\nvolume = 70   # the neighbours\n# notes are fine\nkey.k = space\nkey.space = none\n");
+    // The recording: the script's Enter and space, K as space, the last Esc; no key of the menu's.
+    const std::string recorded = soruk_test::ReadFile(dir + "/rec.script");
+    std::istringstream lines(recorded);
+    std::string keys;
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("down ", 0) == 0 || line.rfind("up ", 0) == 0) keys += line + ";";
+    EXPECT_EQ(keys, "down enter;up enter;down space;up space;down space;up space;down esc;up esc;") << recorded;
 }
 
 }  // namespace

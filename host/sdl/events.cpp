@@ -2,6 +2,7 @@
 
 #include "host/pacing.h"
 #include "host/sdl/keymap.h"
+#include "host/sdl/menu.h"
 #include "host/sdl/stats.h"
 #include "host/sdl/video.h"
 
@@ -35,6 +36,11 @@ void Events::Pump(bool replaying) {
             case SDL_KEYUP:
                 OnKey(event.key, replaying);
                 break;
+            case SDL_MOUSEMOTION:
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEWHEEL:
+                OnMouse(event);
+                break;
             case SDL_CONTROLLERDEVICEADDED:
             case SDL_CONTROLLERDEVICEREMOVED:
             case SDL_CONTROLLERBUTTONDOWN:
@@ -48,47 +54,91 @@ void Events::Pump(bool replaying) {
     }
 }
 
+bool Events::MenuOpen() const {
+    return menu_ && menu_->IsOpen();
+}
+
+void Events::OnMouse(const SDL_Event& event) {
+    if (!MenuOpen()) return;
+    if (event.type == SDL_MOUSEMOTION) menu_->Point(video_.MenuLineAt(event.motion.x, event.motion.y));
+    if (event.type == SDL_MOUSEBUTTONDOWN && event.button.button == SDL_BUTTON_LEFT)
+        menu_->Click(video_.MenuLineAt(event.button.x, event.button.y));
+    if (event.type == SDL_MOUSEWHEEL)
+        menu_->Wheel(event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y);
+}
+
+// A key while the menu is open: true if the menu took it.
+bool Events::OnMenuKey(const SDL_KeyboardEvent& key) {
+    const SDL_Scancode code = key.keysym.scancode;
+    if (key.type != SDL_KEYDOWN) return false;  // a release: swallowed if the menu took its press
+    if ((code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER) && (key.keysym.mod & KMOD_ALT)) return false;
+    // The shot still saves the game's picture, unless the menu waits for a key to bind.
+    const auto action = bindings_.HostActionOf(HostKeyName(code));
+    if (action == HostAction::Shot && !menu_->Listening()) return false;
+    swallowed_[code] = true;
+    if (key.repeat && menu_->Listening()) return true;
+    if (action == HostAction::Menu && !menu_->Listening()) {
+        if (!key.repeat) menuToggled_ = true;
+        return true;
+    }
+    if (menu_->Listening()) {
+        if (code == SDL_SCANCODE_ESCAPE) {
+            menu_->Key(MenuKey::Back);
+        } else {
+            menu_->PressedKey(PcKey(code), HostKeyName(code));
+        }
+        return true;
+    }
+    switch (code) {
+        case SDL_SCANCODE_UP:
+        case SDL_SCANCODE_KP_8:
+            menu_->Key(MenuKey::Up);
+            break;
+        case SDL_SCANCODE_DOWN:
+        case SDL_SCANCODE_KP_2:
+            menu_->Key(MenuKey::Down);
+            break;
+        case SDL_SCANCODE_LEFT:
+        case SDL_SCANCODE_KP_4:
+            menu_->Key(MenuKey::Left);
+            break;
+        case SDL_SCANCODE_RIGHT:
+        case SDL_SCANCODE_KP_6:
+            menu_->Key(MenuKey::Right);
+            break;
+        case SDL_SCANCODE_RETURN:
+        case SDL_SCANCODE_KP_ENTER:
+        case SDL_SCANCODE_SPACE:
+            if (!key.repeat) menu_->Key(MenuKey::Enter);
+            break;
+        case SDL_SCANCODE_ESCAPE:
+        case SDL_SCANCODE_BACKSPACE:
+            if (!key.repeat) menu_->Key(MenuKey::Back);
+            break;
+        default:
+            break;
+    }
+    return true;
+}
+
 void Events::OnKey(const SDL_KeyboardEvent& key, bool replaying) {
     const SDL_Scancode code = key.keysym.scancode;
     if (code < 0 || code >= SDL_NUM_SCANCODES) return;
     const bool down = key.type == SDL_KEYDOWN;
+    if (MenuOpen() && OnMenuKey(key)) return;
     if (down && !key.repeat) {
-        if (code == SDL_SCANCODE_F12) {
+        // A window's key (host.ACTION), unless the settings give it to the
+        // game (key.tab = tab).
+        const auto pc = PcKey(code);
+        const auto action = bindings_.HostActionOf(HostKeyName(code));
+        if (action && !(pc && bindings_.Names(*pc))) {
             swallowed_[code] = true;
-            shotWanted_ = true;
-            return;
-        }
-        if (code == SDL_SCANCODE_F10) {
-            swallowed_[code] = true;
-            captureToggled_ = !captureToggled_;
-            return;
-        }
-        if (code == SDL_SCANCODE_F9) {
-            swallowed_[code] = true;
-            clipWanted_ = true;
-            return;
-        }
-        if (code == SDL_SCANCODE_PAUSE) {
-            swallowed_[code] = true;
-            paused_ = !paused_;
-            return;
-        }
-        // F2, like Tab, is the game's only where the settings bind it.
-        if (code == SDL_SCANCODE_F2 && !bindings_.Names(*PcKey(code))) {
-            swallowed_[code] = true;
-            tablesShown_ = !tablesShown_;
-            tablesSince_ = key.timestamp;
+            Host(*action, key.timestamp);
             return;
         }
         if (code == SDL_SCANCODE_ESCAPE && watching_) {
             swallowed_[code] = true;
             quit_ = true;
-            return;
-        }
-        // Tab is the game's only where the settings bind it (key.tab = tab).
-        if (code == SDL_SCANCODE_TAB && !bindings_.Names(*PcKey(code))) {
-            swallowed_[code] = true;
-            fast_ = true;
             return;
         }
         if ((code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER) && (key.keysym.mod & KMOD_ALT)) {
@@ -98,11 +148,13 @@ void Events::OnKey(const SDL_KeyboardEvent& key, bool replaying) {
         }
     }
     if (swallowed_[code]) {  // a host key's repeats and release
-        if (!down) swallowed_[code] = false;
-        if (!down && code == SDL_SCANCODE_TAB) fast_ = false;
+        if (down) return;
+        swallowed_[code] = false;
+        const auto action = bindings_.HostActionOf(HostKeyName(code));
+        if (action == HostAction::Fast) fast_ = false;
         // Held to be looked at, not tapped: the tables go with the key.
         constexpr Uint32 kTapMs = 400;
-        if (!down && code == SDL_SCANCODE_F2 && tablesShown_ && key.timestamp - tablesSince_ >= kTapMs)
+        if (action == HostAction::Tables && tablesShown_ && key.timestamp - tablesSince_ >= kTapMs)
             tablesShown_ = false;
         return;
     }
@@ -128,8 +180,55 @@ void Events::OnPad(const SDL_Event& event, bool replaying) {
     } else if (pads_.Handle(event, typed_) > 0) {
         Stamp(event.common.timestamp);
     }
-    // Guide pauses a replay too, as the Pause key does.
-    if (pads_.TakePauses() % 2 != 0) paused_ = !paused_;
+    // A pad's host buttons work in a replay too, as their keys do.
+    for (int i = 0; i < kHostActions; ++i) {
+        const auto action = static_cast<HostAction>(i);
+        if (action == HostAction::Fast) continue;
+        for (int n = pads_.TakePresses(action); n > 0; --n) Host(action, event.common.timestamp);
+    }
+    pads_.TakePresses(HostAction::Fast);
+    for (const PadInput input : pads_.TakePressed()) {
+        if (!MenuOpen()) break;
+        if (menu_->Listening())
+            menu_->PressedPad(input);
+        else if (bindings_.ForPad(input).kind == Binding::Kind::Menu)
+            menuToggled_ = true;
+        else
+            menu_->PadKey(input);
+    }
+}
+
+void Events::Host(HostAction action, Uint32 timestamp) {
+    switch (action) {
+        case HostAction::Menu:
+            menuToggled_ = !menuToggled_;
+            return;
+        case HostAction::Pause:
+            paused_ = !paused_;
+            return;
+        case HostAction::Fast:
+            fast_ = true;
+            return;
+        case HostAction::Tables:
+            tablesShown_ = !tablesShown_;
+            tablesSince_ = timestamp;
+            return;
+        case HostAction::Shot:
+            shotWanted_ = true;
+            return;
+        case HostAction::Video:
+            captureToggled_ = !captureToggled_;
+            return;
+        case HostAction::Clip:
+            clipWanted_ = true;
+            return;
+    }
+}
+
+bool Events::TakeMenuToggle() {
+    const bool toggled = menuToggled_;
+    menuToggled_ = false;
+    return toggled;
 }
 
 void Events::Stamp(Uint32 timestamp) {

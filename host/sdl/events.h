@@ -1,7 +1,7 @@
 // The window's events: closing, the render device's resets, the keys and the
 // gamepads, turned into the PC's scan codes as the bindings say, apart from
-// the host's own keys (Alt+Enter, F12, F10, F9, F2, Pause, Tab held), which
-// never reach the program.
+// the host's own keys (Alt+Enter, and as bound F1, F12, F10, F9, F2, Pause,
+// Tab held), which never reach the program.
 #pragma once
 
 #include <SDL.h>
@@ -17,6 +17,7 @@
 
 namespace host {
 
+class Menu;
 class Stats;
 class Video;
 
@@ -39,8 +40,8 @@ public:
     // The player paused the game (the Pause key, a pad's Guide), until the
     // next press.
     bool PausedByPlayer() const { return paused_; }
-    // Tab is held: the game runs as fast as it goes.
-    bool FastHeld() const { return fast_; }
+    // Tab (or a pad's fast button) is held: the game runs as fast as it goes.
+    bool FastHeld() const { return fast_ || pads_.FastHeld(); }
     // F2 shows the tables: while it is held, or from a tap to the next press.
     bool TablesShown() const { return tablesShown_; }
     // A replay is watched: Esc ends the run; no other key plays.
@@ -50,6 +51,13 @@ public:
     bool Focused() const { return focused_; }
     // The game asks for a name: the pad's D-pad picks letters.
     void SetNameEntry(bool on) { pads_.SetNameEntry(on); }
+    // The game's menu: while it is open every press but F12 and Alt+Enter
+    // is its own (the mouse too), and reaches neither the game nor a
+    // recording.
+    void SetMenu(Menu* menu) { menu_ = menu; }
+    void MenuShown(bool open) { pads_.SetMenu(open); }
+    // Whether F1 or a pad's menu button asked to open or close it since the last call.
+    bool TakeMenuToggle();
     // Whether F12 was pressed since the last call.
     bool TakeShotRequest();
     // Whether F10 (start or stop a capture) was pressed since the last call.
@@ -62,6 +70,10 @@ public:
 
 private:
     void OnKey(const SDL_KeyboardEvent& key, bool replaying);
+    bool OnMenuKey(const SDL_KeyboardEvent& key);
+    void OnMouse(const SDL_Event& event);
+    void Host(HostAction action, Uint32 timestamp);
+    bool MenuOpen() const;
     void OnPad(const SDL_Event& event, bool replaying);
     void Stamp(Uint32 timestamp);
 
@@ -74,6 +86,8 @@ private:
     bool shotWanted_ = false;
     bool captureToggled_ = false;
     bool clipWanted_ = false;
+    bool menuToggled_ = false;
+    Menu* menu_ = nullptr;
     bool paused_ = false;
     bool fast_ = false;
     bool tablesShown_ = false;

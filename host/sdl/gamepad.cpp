@@ -75,6 +75,18 @@ int Gamepads::Set(Pad& pad, PadInput input, bool down, std::vector<std::uint8_t>
     if (held == down) return 0;
     held = down;
     bool& naming = pad.naming[static_cast<int>(input)];
+    // A press the menu took is the menu's to its release; what was held
+    // before the menu opened still lets go of its key.
+    bool& taken = pad.taken[static_cast<int>(input)];
+    if (menu_ && down) {
+        pressed_.push_back(input);
+        taken = true;
+        return 0;
+    }
+    if (!down && taken) {
+        taken = false;
+        return 0;
+    }
     if (down && naming_ && Name(input, typed)) {
         naming = true;
         return 1;
@@ -84,8 +96,9 @@ int Gamepads::Set(Pad& pad, PadInput input, bool down, std::vector<std::uint8_t>
         return 0;
     }
     const Binding& b = bindings_.ForPad(input);
-    if (b.kind == Binding::Kind::Pause) {
-        pauses_ += down ? 1 : 0;
+    if (const auto host = HostActionOf(b)) {
+        if (*host == HostAction::Fast) fastHeld_ = std::max(0, fastHeld_ + (down ? 1 : -1));
+        presses_[static_cast<std::size_t>(*host)] += down ? 1 : 0;
         return 0;
     }
     if (b.kind == Binding::Kind::Next) {
@@ -202,10 +215,16 @@ bool Gamepads::Name(PadInput input, std::vector<std::uint8_t>& typed) {
     }
 }
 
-int Gamepads::TakePauses() {
-    const int pauses = pauses_;
-    pauses_ = 0;
-    return pauses;
+int Gamepads::TakePresses(HostAction action) {
+    const int presses = presses_[static_cast<std::size_t>(action)];
+    presses_[static_cast<std::size_t>(action)] = 0;
+    return presses;
+}
+
+std::vector<PadInput> Gamepads::TakePressed() {
+    std::vector<PadInput> pressed;
+    pressed.swap(pressed_);
+    return pressed;
 }
 
 bool Gamepads::TakeNext() {

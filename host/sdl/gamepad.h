@@ -44,8 +44,14 @@ public:
 
     // Buttons bound to "next" went down since the last call.
     bool TakeNext();
-    // How many times a button bound to "pause" went down since the last call.
-    int TakePauses();
+    // How many times a button bound to this host action went down since the
+    // last call; and whether one bound to fast is held.
+    int TakePresses(HostAction action);
+    bool FastHeld() const { return fastHeld_ > 0; }
+    // While the menu is open it takes the pads' presses itself: no button
+    // presses its binding, and each press is kept for TakePressed.
+    void SetMenu(bool on) { menu_ = on; }
+    std::vector<PadInput> TakePressed();
 
     // The game asks for a name (or no longer does): while it does, the D-pad
     // picks the letters (NameEntry below) instead of pressing its keys.
@@ -59,6 +65,7 @@ private:
         SDL_JoystickID id;
         std::array<bool, kPadInputs> held{};
         std::array<bool, kPadInputs> naming{};  // went down to pick a letter
+        std::array<bool, kPadInputs> taken{};   // went down to the menu
     };
 
     int Set(Pad& pad, PadInput input, bool down, std::vector<std::uint8_t>& typed);
@@ -71,7 +78,10 @@ private:
     bool started_ = false;
     std::vector<Pad> pads_;
     bool next_ = false;
-    int pauses_ = 0;
+    std::array<int, kHostActions> presses_{};
+    int fastHeld_ = 0;
+    bool menu_ = false;
+    std::vector<PadInput> pressed_;
     // The name being entered: the letter at the cursor is typed at once as a
     // candidate, and replaced through Backspace while up and down go on, so
     // that the game shows it and a recording holds only ordinary keys.

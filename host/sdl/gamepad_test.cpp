@@ -186,6 +186,8 @@ public:
         options_.window.rememberWindow = false;
         options_.window.pauseUnfocused = false;  // the buttons alone
         options_.window.bindings.pad[static_cast<int>(host::PadInput::North)] = {host::Binding::Kind::Pause, {}};
+        options_.window.bindings.pad[static_cast<int>(host::PadInput::West)] = {host::Binding::Kind::Shot, {}};
+        options_.window.bindings.pad[static_cast<int>(host::PadInput::LeftShoulder)] = {host::Binding::Kind::Fast, {}};
         std::string error;
         device_ = host::MakeWindowDevice(options_.window, options_.presentation, error);
         ASSERT_TRUE(device_) << error;
@@ -199,13 +201,16 @@ public:
         if (device_) device_->Close();
         ::unsetenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS");
     }
-    bool Paused() {
+    // What the device asks of the session at the next retrace: paused, a shot, fast.
+    std::string Asked() {
         ++retrace_;
         Bytes codes;
         host::DeviceInput input(codes);
         device_->Poll({retrace_, pc::RetraceStartNs(retrace_), true, false, true}, {vram_, dac_, 0x13}, input);
-        return input.paused;
+        return std::string(input.paused ? "paused " : "") + (input.shot ? "shot " : "") + (input.fast ? "fast " : "") +
+               (codes.empty() ? "" : "keys");
     }
+    bool Paused() { return Asked().find("paused") != std::string::npos; }
     std::unique_ptr<host::Device> device_;
 };
 
@@ -222,6 +227,26 @@ TEST_F(PadDeviceTest, AButtonBoundToPausePausesAndGoesOn) {
     for (const auto& s : steps) {
         Button(s.button, s.down);
         EXPECT_EQ(Paused(), s.paused) << SDL_GameControllerGetStringForButton(s.button) << (s.down ? " down" : " up");
+    }
+}
+
+// The window's other actions on buttons: a shot once per press, fast while held.
+TEST_F(PadDeviceTest, TheWindowsButtonsDoWhatItsKeysDo) {
+    const struct {
+        SDL_GameControllerButton button;
+        bool down;
+        const char* asked;
+    } steps[] = {
+        {SDL_CONTROLLER_BUTTON_X, true, "shot "},
+        {SDL_CONTROLLER_BUTTON_X, false, ""},
+        {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, true, "fast "},
+        {SDL_CONTROLLER_BUTTON_A, true, "fast keys"},
+        {SDL_CONTROLLER_BUTTON_A, false, "fast keys"},
+        {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, false, ""},
+    };
+    for (const auto& s : steps) {
+        Button(s.button, s.down);
+        EXPECT_EQ(Asked(), s.asked) << SDL_GameControllerGetStringForButton(s.button) << (s.down ? " down" : " up");
     }
 }
 

@@ -139,4 +139,12 @@ std::optional<KeyCode> PcKey(SDL_Scancode scancode) {
     return code;
 }
 
+std::string HostKeyName(SDL_Scancode scancode) {
+    if (scancode == SDL_SCANCODE_F11) return "f11";
+    if (scancode == SDL_SCANCODE_F12) return "f12";
+    if (scancode == SDL_SCANCODE_PAUSE) return "pause";
+    const auto code = PcKey(scancode);
+    return code ? std::string(KeyName(*code)) : std::string();
+}
+
 }  // namespace host

@@ -4,6 +4,7 @@
 #include <SDL_scancode.h>
 
 #include <optional>
+#include <string>
 
 #include "host/replay/keys.h"
 
@@ -12,5 +13,9 @@ namespace host {
 // The make code of the key at this position, with E0h where the PC sends
 // one; nothing for keys the PC keyboard does not have.
 std::optional<KeyCode> PcKey(SDL_Scancode scancode);
+
+// The name the settings give the key as a window's key (host.ACTION): its
+// script name, or f11, f12 and pause; empty for a key with none.
+std::string HostKeyName(SDL_Scancode scancode);
 
 }  // namespace host

@@ -38,6 +38,8 @@ public:
     // tables asked for stay).
     explicit Notes(bool shown) : shown_(shown) {}
 
+    // The player turned the notes on or off.
+    void Shown(bool shown) { shown_ = shown; }
     // Shows text in capitals from now (wall ns) for a while.
     void Note(const std::string& text, std::int64_t now);
     void Saved(const SavedFile& file, std::int64_t now);

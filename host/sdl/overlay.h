@@ -20,7 +20,11 @@ struct Overlay {
     // -1) in the marked ink.
     std::vector<std::string> board;
     int marked = -1;
-    bool Empty() const { return mark.empty() && note.empty() && board.empty(); }
+    // The game's menu over the dimmed picture, in the PC's own letters; the
+    // chosen line (or none, -1) in a bar.
+    std::vector<std::string> menu;
+    int chosen = -1;
+    bool Empty() const { return mark.empty() && note.empty() && board.empty() && menu.empty(); }
     bool operator==(const Overlay&) const = default;
 };
 

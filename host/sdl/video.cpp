@@ -196,6 +196,13 @@ void Video::Mode(int mode) {
     }
 }
 
+void Video::Resize(int scale) {
+    windowed_.w = scale * kScreenWidth;
+    windowed_.h = scale * (squarePixels_ ? kScreenHeight : 240);
+    if (window_ && !fullscreen_) SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+    redraw_ = true;
+}
+
 // An X window manager that follows the desktop standard takes fullscreen
 // requests; with none (a bare X server, a kiosk) nobody would.
 bool Video::WindowManaged() const {

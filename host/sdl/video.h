@@ -59,6 +59,15 @@ public:
     int XConnection() const;
     // The window's place now, to be kept for the next start.
     WindowPlace Place() const;
+    bool Fullscreen() const { return fullscreen_; }
+    // The windowed size for this scale, at once (kept for later in fullscreen).
+    void Resize(int scale);
+    void SquarePixels(bool square) {
+        squarePixels_ = square;
+        redraw_ = true;
+    }
+    // The line of the menu last drawn under the window's point x, y; -1 for none.
+    int MenuLineAt(int x, int y) const;
 
 private:
     bool MakePictures();
@@ -92,8 +101,12 @@ private:
         TextImage image;
         SDL_Texture* texture = nullptr;
     };
-    std::array<Drawn, 3> overlayTextures_{};  // the tables, the mark and the note
-    std::vector<std::uint8_t> shown_;         // the picture and DAC last drawn
+    std::array<Drawn, 4> overlayTextures_{};  // the tables, the mark, the note and the menu
+    // Where the menu was drawn: its image's size in the picture's target.
+    int menuW_ = 0, menuH_ = 0;
+    SDL_Rect menuTarget_{};
+    void DrawMenuInSoftware(const Overlay& overlay, std::uint32_t* out, int pitch, int width, int height);
+    std::vector<std::uint8_t> shown_;  // the picture and DAC last drawn
     bool redraw_ = true;
     // Fullscreen done by hand where no window manager would grant it.
     bool byHand_ = false;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host/media/dac.h"
+#include "host/sdl/menu.h"
 
 namespace host {
 
@@ -106,6 +107,7 @@ bool Video::RenderInSoftware(const Screen& screen, const std::array<std::uint32_
         const OverlayPlace at = BoardPlace(board, target.w, target.h);
         BlendText(board, at.scale, at.x, at.y, out, pitch, target.w, target.h);
     }
+    DrawMenuInSoftware(overlay, out, pitch, target.w, target.h);
     if (!overlay.mark.empty()) {
         const TextImage mark = RenderText(overlay.mark);
         const OverlayPlace at = MarkPlace(mark, target.w, target.h);
@@ -116,6 +118,7 @@ bool Video::RenderInSoftware(const Screen& screen, const std::array<std::uint32_
         const OverlayPlace at = NotePlace(note, target.w, target.h);
         BlendText(note, at.scale, at.x, at.y, out, pitch, target.w, target.h);
     }
+    menuTarget_ = target;
     bool ok = true;
     if (!direct) {
         SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
@@ -128,30 +131,69 @@ bool Video::RenderInSoftware(const Screen& screen, const std::array<std::uint32_
     return ok;
 }
 
+void Video::DrawMenuInSoftware(const Overlay& overlay, std::uint32_t* out, int pitch, int width, int height) {
+    menuW_ = menuH_ = 0;
+    if (overlay.menu.empty()) return;
+    if (overlay.board.empty()) Dim(out, pitch, width, height);
+    const TextImage menu = RenderMenu(overlay.menu, overlay.chosen);
+    const OverlayPlace at = MenuPlace(menu, width, height);
+    BlendText(menu, at.scale, at.x, at.y, out, pitch, width, height);
+    menuW_ = menu.width;
+    menuH_ = menu.height;
+}
+
+int Video::MenuLineAt(int x, int y) const {
+    if (menuW_ == 0 || !window_) return -1;
+    // The window's points in the drawing's pixels (more of them on a high-density screen).
+    int pointsW = 0, pointsH = 0, pixelsW = 0, pixelsH = 0;
+    SDL_GetWindowSize(window_, &pointsW, &pointsH);
+    if (software_) {
+        const SDL_Surface* surface = SDL_GetWindowSurface(window_);
+        pixelsW = surface ? surface->w : pointsW;
+        pixelsH = surface ? surface->h : pointsH;
+    } else {
+        SDL_GetRendererOutputSize(renderer_, &pixelsW, &pixelsH);
+    }
+    if (pointsW <= 0 || pointsH <= 0) return -1;
+    const int px = x * pixelsW / pointsW - menuTarget_.x, py = y * pixelsH / pointsH - menuTarget_.y;
+    TextImage size;
+    size.width = menuW_;
+    size.height = menuH_;
+    return host::MenuLineAt(size, menuTarget_.w, menuTarget_.h, px, py);
+}
+
 // The overlay on the GPU path: each text a small texture, scaled by whole
 // steps and sampled nearest, so that its dots stay sharp; the tables over
 // the picture darkened by a blended black.
 bool Video::DrawOverlay(const Overlay& overlay, const SDL_Rect& target) {
     bool ok = true;
-    if (!overlay.board.empty()) {
+    if (!overlay.board.empty() || !overlay.menu.empty()) {
         SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, overlay_detail::kDim >> 24);
         ok = SDL_RenderFillRect(renderer_, &target) == 0;
         SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
     }
-    for (int part = 0; part < 3; ++part) {
+    menuW_ = menuH_ = 0;
+    menuTarget_ = target;
+    for (int part : {0, 3, 1, 2}) {
         // The board's key holds its lines and which one is marked.
-        std::string text = part == 0 ? std::string() : part == 1 ? overlay.mark : overlay.note;
+        std::string text = part == 0 || part == 3 ? std::string() : part == 1 ? overlay.mark : overlay.note;
         if (part == 0 && !overlay.board.empty()) {
             text = std::to_string(overlay.marked);
             for (const std::string& line : overlay.board) text += "\n" + line;
+        }
+        if (part == 3 && !overlay.menu.empty()) {
+            text = std::to_string(overlay.chosen);
+            for (const std::string& line : overlay.menu) text += "\n" + line;
         }
         Drawn& d = overlayTextures_[static_cast<std::size_t>(part)];
         if (text.empty()) continue;
         if (!d.texture || d.text != text) {
             if (d.texture) SDL_DestroyTexture(d.texture);
             d.text = text;
-            d.image = part == 0 ? RenderLines(overlay.board, overlay.marked) : RenderText(text);
+            d.image = part == 0   ? RenderLines(overlay.board, overlay.marked)
+                      : part == 3 ? RenderMenu(overlay.menu, overlay.chosen)
+                                  : RenderText(text);
             d.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, d.image.width,
                                           d.image.height);
             if (!d.texture) return false;
@@ -160,8 +202,10 @@ bool Video::DrawOverlay(const Overlay& overlay, const SDL_Rect& target) {
             SDL_UpdateTexture(d.texture, nullptr, d.image.pixels.data(), d.image.width * 4);
         }
         const OverlayPlace at = part == 0   ? BoardPlace(d.image, target.w, target.h)
+                                : part == 3 ? MenuPlace(d.image, target.w, target.h)
                                 : part == 1 ? MarkPlace(d.image, target.w, target.h)
                                             : NotePlace(d.image, target.w, target.h);
+        if (part == 3) menuW_ = d.image.width, menuH_ = d.image.height;
         const SDL_Rect to{target.x + at.x, target.y + at.y, d.image.width * at.scale, d.image.height * at.scale};
         ok = SDL_RenderCopy(renderer_, d.texture, nullptr, &to) == 0 && ok;
     }

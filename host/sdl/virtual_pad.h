@@ -4,6 +4,8 @@
 //   press BUTTON | release BUTTON | axis AXIS VALUE
 // BUTTON as the settings name them (south, start, dpad-left, ...); AXIS as
 // SDL does (leftx, lefty, lefttrigger, ...), VALUE from -32768 to 32767.
+// "wait N" counts retraces, and while the game is held (paused, the menu
+// open) the hold's polls, so that a pad alone can work the menu.
 // The script is a regular file within the input script's bounds.
 #pragma once
 

@@ -19,11 +19,13 @@
 #include "host/sdl/audio.h"
 #include "host/sdl/display.h"
 #include "host/sdl/events.h"
+#include "host/sdl/menu.h"
 #include "host/sdl/notes.h"
 #include "host/sdl/stats.h"
 #include "host/sdl/video.h"
 #include "host/sdl/virtual_pad.h"
 #include "host/sdl/window_place.h"
+#include "host/settings.h"
 #include "soruk_icon.h"
 
 namespace host {
@@ -37,7 +39,12 @@ public:
           presentation_(presentation),
           stats_(options.stats ? std::make_unique<Stats>() : nullptr),
           events_(video_, stats_.get(), options_.bindings),
-          notes_(options.notes) {}
+          notes_(options.notes),
+          menu_(options_, presentation_),
+          applied_(options_),
+          appliedLook_(presentation_) {
+        events_.SetMenu(&menu_);
+    }
     WindowDevice(const WindowDevice&) = delete;
     WindowDevice& operator=(const WindowDevice&) = delete;
     ~WindowDevice() override { Release(); }
@@ -59,13 +66,21 @@ public:
     }
     void Announced(const Announcement& news) override;
     void Saved(const SavedFile& file) override { notes_.Saved(file, WallNowNs()); }
-    void Tables(const std::vector<Listed>& tables) override { notes_.Tables(tables); }
+    void Tables(const std::vector<Listed>& tables) override {
+        notes_.Tables(tables);
+        menu_.Tables(tables);
+    }
     void Watching(const TableEntry& entry, bool over) override;
     void Close() override;
 
 private:
     void Release();
-    Overlay Current(std::int64_t now) { return notes_.Current(now, paused_, fast_, events_.TablesShown()); }
+    Overlay Current(std::int64_t now);
+    // The menu opened or closed, and what it changed put into effect and saved.
+    void FollowMenu();
+    void ApplySettings();
+    int LargestScale() const;
+    bool OpenSound(std::string& why);
     // The sound follows the holds: none while paused, fast or (if so set)
     // while another window has the focus.
     void FollowHolds(bool paused, bool fast);
@@ -95,7 +110,74 @@ private:
     std::int64_t displayPeriodNs_ = 16'666'667;
     Notes notes_;
     Overlay shownOverlay_;
+    Menu menu_;
+    // The settings as last put into effect, to see what the menu changed.
+    WindowOptions applied_;
+    Presentation appliedLook_;
 };
+
+Overlay WindowDevice::Current(std::int64_t now) {
+    const bool open = menu_.IsOpen();
+    Overlay overlay = notes_.Current(now, paused_ && !open, fast_, events_.TablesShown() && !open);
+    if (open) {
+        overlay.menu = menu_.Lines();
+        overlay.chosen = menu_.Selected();
+    }
+    return overlay;
+}
+
+int WindowDevice::LargestScale() const {
+    SDL_Rect usable{};
+    const int display = std::max(0, SDL_GetWindowDisplayIndex(video_.Window()));
+    if (SDL_GetDisplayUsableBounds(display, &usable) != 0 || usable.w <= 0) return 16;
+    return std::clamp(std::min(usable.w / kScreenWidth, usable.h / (presentation_.squarePixels ? kScreenHeight : 240)),
+                      1, 16);
+}
+
+bool WindowDevice::OpenSound(std::string& why) {
+    return speaker_.Open(presentation_.speaker == SpeakerModel::Cone, presentation_.volume, why);
+}
+
+void WindowDevice::FollowMenu() {
+    if (events_.TakeMenuToggle()) {
+        if (menu_.IsOpen())
+            menu_.Close();
+        else
+            menu_.Open(inPlay_, LargestScale());
+    }
+    events_.MenuShown(menu_.IsOpen());
+    ApplySettings();
+    const std::vector<SettingChange> saves = menu_.TakeSaves();
+    if (saves.empty() || options_.settingsFile.empty()) return;
+    std::string error;
+    if (!SaveSettings(options_.settingsFile, saves, error)) {
+        std::fprintf(stderr, "soruk: the settings were not saved: %s\n", error.c_str());
+        notes_.Note("SETTINGS NOT SAVED", WallNowNs());
+    }
+}
+
+// What the menu changed, at once.
+void WindowDevice::ApplySettings() {
+    if (options_.fullscreen != applied_.fullscreen && options_.fullscreen != video_.Fullscreen())
+        video_.ToggleFullscreen();
+    if (presentation_.squarePixels != appliedLook_.squarePixels) video_.SquarePixels(presentation_.squarePixels);
+    if (options_.scale != applied_.scale || presentation_.squarePixels != appliedLook_.squarePixels)
+        video_.Resize(options_.scale > 0 ? options_.scale : 3);
+    if (options_.notes != applied_.notes) notes_.Shown(options_.notes);
+    if (presentation_.mute != appliedLook_.mute || presentation_.volume != appliedLook_.volume ||
+        presentation_.speaker != appliedLook_.speaker) {
+        if (sound_) speaker_.Close();
+        sound_ = false;
+        if (!presentation_.mute) {
+            std::string why;
+            sound_ = OpenSound(why);
+            if (!sound_) std::fprintf(stderr, "soruk: no sound: %s\n", why.c_str());
+        }
+        if (sound_) speaker_.Change(WallNowNs(), silent_ ? 0 : divisor_);
+    }
+    applied_ = options_;
+    appliedLook_ = presentation_;
+}
 
 bool WindowDevice::Start(std::string& error) {
     error = NoVisibleDisplay(false);
@@ -141,7 +223,7 @@ bool WindowDevice::Start(std::string& error) {
     }
     if (!presentation_.mute) {
         std::string why;
-        sound_ = speaker_.Open(presentation_.speaker == SpeakerModel::Cone, presentation_.volume, why);
+        sound_ = OpenSound(why);
         if (!sound_) std::fprintf(stderr, "soruk: no sound: %s\n", why.c_str());
     }
     return true;
@@ -162,20 +244,20 @@ void WindowDevice::Watching(const TableEntry& entry, bool over) {
 }
 
 void WindowDevice::Poll(const Moment& moment, const Screen& screen, DeviceInput& input) {
-    if (moment.atRetrace && !input.holding) {
-        if (testPad_) testPad_->Step(moment);
-        inPlay_ = moment.gameKeyboard;
-    }
+    // The test pad steps on while the game is held too, to work the menu.
+    if (moment.atRetrace && testPad_) testPad_->Step(moment);
+    if (moment.atRetrace && !input.holding) inPlay_ = moment.gameKeyboard;
     replaying_ = input.replaying || watching_;
     // A script's keys enter its names; a pad's letters would only be lost.
     events_.SetNameEntry(nameEntry_ && !replaying_);
     events_.Pump(replaying_);
-    input.quit = events_.Quit();
+    FollowMenu();
+    input.quit = events_.Quit() || menu_.TakeQuit();
     input.shot = events_.TakeShotRequest();
     input.capture = events_.TakeCaptureToggle();
     input.clip = events_.TakeClipRequest();
     const bool unfocused = !events_.Focused() && video_.Visible();
-    input.paused = events_.PausedByPlayer() || (options_.pauseUnfocused && unfocused);
+    input.paused = events_.PausedByPlayer() || menu_.IsOpen() || (options_.pauseUnfocused && unfocused);
     input.fast = events_.FastHeld() && !input.paused;
     if (unfocused && options_.muteUnfocused && !unfocusedMute_ && !input.paused)
         notes_.Note("SOUND OFF: NOT IN FOCUS", WallNowNs());

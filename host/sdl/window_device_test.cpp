@@ -326,6 +326,26 @@ TEST_F(WindowTest, KeysPressWhatTheSettingsBindThemTo) {
     }
 }
 
+// The window's keys as the settings bind them: the shot on F11 saves, and
+// F12 is then the game's own key; the pause on none leaves the Pause key to
+// do nothing at all.
+TEST_F(WindowTest, WindowKeysAreWhereTheSettingsPutThem) {
+    std::string error;
+    ASSERT_TRUE(host::ParseSettings("host.shot = f11\nhost.pause = none\n", "my.conf", options_, error)) << error;
+    Start();
+    host_->Mode(0x13);
+    Key(SDL_SCANCODE_F11, true);
+    Key(SDL_SCANCODE_F11, false);
+    Key(SDL_SCANCODE_PAUSE, true);
+    Key(SDL_SCANCODE_PAUSE, false);
+    EXPECT_EQ(Retrace(1), Bytes{}) << "the game got F11 or paused";
+    EXPECT_TRUE(fs::exists("soruk-0001.png"));
+    Key(SDL_SCANCODE_F12, true);
+    Key(SDL_SCANCODE_F12, false);
+    EXPECT_EQ(Retrace(2), (Bytes{0x58, 0xD8}));
+    EXPECT_FALSE(fs::exists("soruk-0002.png"));
+}
+
 // Paused, the game stands still but the player is still heard: a shot
 // asked for while paused is saved then, and the pause ends when the player
 // goes on or closes the window, once the shot is there. (Should the game

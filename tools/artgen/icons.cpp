@@ -5,6 +5,8 @@
 // pixels, built into the window module for the window's own icon.
 // soruk_icons --ico FILE: the Windows icon of soruk.exe, the sizes Explorer
 // asks for in one .ico.
+// soruk_icons --font FILE: the video BIOS's font as a C++ header, for the
+// window's menu to write in the game's own letters.
 //
 // Every size shows the sprites' pixels by nearest neighbour, so the icon stays
 // as sharp as the game's screen.
@@ -19,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/font.h"
 #include "tools/artgen/art.h"
 
 namespace {
@@ -190,9 +193,35 @@ bool WriteHeader(const std::string& path, const art::Canvas& c, const std::vecto
     return std::rename(temporary.c_str(), path.c_str()) == 0;
 }
 
+// kPcFont: 256 glyphs of eight rows, bit 7 the leftmost dot, written whole.
+bool WriteFont(const std::string& path) {
+    const std::string temporary = path + ".tmp";
+    std::FILE* file = std::fopen(temporary.c_str(), "w");
+    if (file == nullptr) return false;
+    std::fprintf(file,
+                 "// Written by tools/artgen/icons.cpp at build time from pc/font.cpp: the PC's own font.\n"
+                 "#pragma once\n#include <cstdint>\n"
+                 "inline constexpr std::uint8_t kPcFont[256][8] = {");
+    for (int c = 0; c < 256; ++c) {
+        std::fprintf(file, "\n    {");
+        for (int row = 0; row < 8; ++row) std::fprintf(file, "%s0x%02X", row ? ", " : "", pc::Font8x8[c][row]);
+        std::fprintf(file, "},");
+    }
+    std::fprintf(file, "\n};\n");
+    if (std::fclose(file) != 0) return false;
+    return std::rename(temporary.c_str(), path.c_str()) == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--font") {
+        if (!WriteFont(argv[2])) {
+            std::fprintf(stderr, "soruk_icons: cannot write %s\n", argv[2]);
+            return 1;
+        }
+        return 0;
+    }
     if (argc == 3 && std::string(argv[1]) == "--ico") {
         if (!WriteIco(argv[2], art::ToFileLevels(art::GamePalette()))) {
             std::fprintf(stderr, "soruk_icons: cannot write %s\n", argv[2]);
