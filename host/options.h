@@ -36,6 +36,11 @@ struct SessionOptions {
     bool replays = true;            // each table entry's keys kept in filesDir/replays
 };
 
+// How the picture is drawn in the window and the page: the game's pixels
+// sharp, or as a CRT shows them (scanlines, a grille, a little glow) where
+// the picture is large enough for that to be seen.
+enum class Look { Sharp, Crt };
+
 // What the window module gets: only its own settings.
 struct WindowOptions {
     bool fullscreen = false;
@@ -47,6 +52,10 @@ struct WindowOptions {
     bool muteUnfocused = true;   // and is silent meanwhile
     bool notes = true;           // the host's short notes over the picture ("PAUSED" stays)
     bool rememberWindow = true;  // the window's place and size kept for the next start
+    Look look = Look::Sharp;
+    // Presents wait for the display's refresh (tear-free on a fixed display)
+    // instead of going out at the game's own 70.086 Hz (right for VRR).
+    bool vsync = false;
     // Named on the command line, so not taken from where the window was last time.
     bool sizeNamed = false, displayNamed = false, fullscreenNamed = false;
 };
