@@ -101,10 +101,11 @@ bool WindowDevice::Start(std::string& error) {
     error = NoVisibleDisplay(false);
     if (!error.empty()) return false;
     TryNamedDisplays();
-    // Pacing is ours; a vsync would tie 70 Hz to the monitor's 60.
+    // Pacing is ours: a vsync only where the player asks for one, and then
+    // it picks the frames shown, never the game's clock (Show).
     // Interrupt and terminate are the session's, as for every device.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, options_.vsync ? "1" : "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
     // The class the menu entry's StartupWMClass names, and Wayland's app id
