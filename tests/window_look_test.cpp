@@ -177,7 +177,7 @@ TEST(WindowLook, CrtHasScanlinesWhereTallEnoughAndTheGameStaysTheSame) {
     }
     // Below 3x the look is sharp: on the CPU the very same pixels, through
     // GL no more row structure than the sharp look's.
-    EXPECT_EQ(window["cpu-crt-2"].rgb, window["cpu-sharp-2"].rgb);
+    EXPECT_TRUE(window["cpu-crt-2"].rgb == window["cpu-sharp-2"].rgb) << "the CRT look below 3x is not sharp";
     EXPECT_LT(change["gpu-crt-2"], 1.5 * change["cpu-sharp-2"]);
     EXPECT_EQ(Lit(window["gpu-crt-2"]), Lit(window["cpu-sharp-2"]));
     for (const auto& [name, value] : change) std::printf("row change %s: %.3f\n", name.c_str(), value);
