@@ -107,8 +107,8 @@ console.log(`intro picture waiting for its key: ${intro[0].toFixed(0)} ms (the g
     const wall = (t1 - t0) / 1000;
     return { cores: (c1 - c0) / wall, presents: (p1 - p0) / wall };
   };
-  const phase = async (url, ready) => {
-    const context = await browser.newContext({ viewport: { width: 960, height: 752 } });
+  const phase = async (url, ready, viewport = { width: 960, height: 752 }) => {
+    const context = await browser.newContext({ viewport });
     const page = await context.newPage();
     await page.goto(base + url);
     await ready(page);
@@ -144,6 +144,19 @@ console.log(`intro picture waiting for its key: ${intro[0].toFixed(0)} ms (the g
   }
   console.log(`  (aims: still at most 0.5 x bare and no pictures drawn, play at most 1.5 x bare)`);
   console.log(`the intro with Tab held: ${rushed} ms from the first key to its wait (8.8 s in real time)`);
+  // The looks in play on a 1920 x 1080 page, each beside the sharp look.
+  const playing = async (page) => {
+    await page.click('#stage');
+    await wait(page, () => window.sorukTrace.length > 0, 60000);
+  };
+  const looks = [];
+  for (const [name, query] of [['sharp', ''], ['crt, WebGL2', '&look=crt'], ['crt, 2D canvas', '&look=crt&crt2d=1']])
+    looks.push([name, await phase('?input=/bench/play.txt&trace=1' + query, playing, { width: 1920, height: 1080 })]);
+  console.log(`CPU of the looks in play, page at 1920 x 1080 (renderer + GPU processes, ${seconds} s each):`);
+  for (const [name, f] of looks)
+    console.log(`  ${name.padEnd(40)} ${f.cores.toFixed(3)} cores  ${(f.cores / looks[0][1].cores).toFixed(2)} x sharp  ` +
+                `${f.presents.toFixed(1)} pictures drawn/s`);
+  console.log(`  (aim: crt at most 1.3 x sharp)`);
 }
 await browser.close();
 server.close();

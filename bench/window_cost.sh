@@ -7,7 +7,12 @@
 #   play    CPU of a scripted level at 960 x 720 and fullscreen at 1920 x 1080
 #   picture the intro's waiting picture as the X server holds it, compared
 #           pixel for pixel between the binaries (at both sizes)
+#   looks   CPU of the same level in fullscreen at 1920 x 1080 in each look,
+#           on the CPU's path and through GL (Mesa's llvmpipe, asked for by
+#           name: its shading is the CPU's too, where a GPU's would not be),
+#           each beside the sharp look of its path
 # Give a second binary (an older build) to see both side by side.
+# WINDOW_COST_ONLY=looks runs the looks alone.
 # usage: bench/window_cost.sh [BINARY] [OTHER_BINARY] [RUNS] [SECONDS]
 set -euo pipefail
 bins=("$(realpath "${1:-build/release/soruk}")")
@@ -37,6 +42,8 @@ xserver() {
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 xserver 1920x1080x24
+only=${WINDOW_COST_ONLY:-}
+if [ -z "$only" ]; then
 echo "== start-up, median of $runs (Xvfb 1920x1080x24, no window manager)"
 printf "%-44s %10s %10s %10s\n" "program" "viewable" "picture" "peak RSS"
 start() {
@@ -51,6 +58,7 @@ start() {
 SDL_FRAMEBUFFER_ACCELERATION=0 start "minimal SDL2, software renderer" minimal ./minimal
 start "minimal SDL2, software renderer, SDL default" minimal ./minimal
 for b in "${bins[@]}"; do start "$b" SORUK "$b"; done
+fi
 
 # A level played for longer than the measurement lasts.
 {
@@ -73,7 +81,7 @@ play() {
   b=$(cpu "$game"); t1=$(date +%s.%N)
   kill -TERM "$game"; wait "$game" || true
   awk -v l="$label" -v a="$a" -v b="$b" -v t0="$t0" -v t1="$t1" -v k="$tick" \
-    'BEGIN { printf "%-60s %6.1f %% of a core\n", l, 100 * (b - a) / k / (t1 - t0) }'
+    'BEGIN { printf "%-60s %6.1f %% of a core\n", l, 100 * (b - a) / k / (t1 - t0) }' | tee -a cpu.txt
 }
 # The intro's waiting picture, read back from the X server.
 picture() {
@@ -87,6 +95,7 @@ picture() {
   import -window "$w" "$out"
   kill -TERM "$game"; wait "$game" || true
 }
+if [ -z "$only" ]; then
 echo "== play, CPU over $seconds s of a scripted level"
 for size in 960x720 1920x1080; do
   for b in "${bins[@]}"; do
@@ -107,3 +116,20 @@ if [ ${#bins[@]} -eq 2 ]; then
     echo "$size: $(compare -metric AE "$a" "$b" null: 2>&1 || true)"
   done
 fi
+fi
+
+echo "== looks, CPU over $seconds s of the level in fullscreen at 1920 x 1080 (1440 x 1080 of picture)"
+figure() { grep -F "$1 " cpu.txt | tail -n 1 | awk '{ print $(NF - 4) }'; }
+for b in "${bins[@]}"; do
+  : >cpu.txt
+  for path in cpu gpu; do
+    driver=; [ $path = gpu ] && driver=opengl
+    for look in sharp crt; do
+      SDL_RENDER_DRIVER=$driver play "$b $path $look" "$b" --fullscreen --look $look
+    done
+  done
+  for path in cpu gpu; do
+    awk -v p=$path -v s="$(figure "$b $path sharp")" -v c="$(figure "$b $path crt")" \
+      'BEGIN { printf "%s: crt %.2f x the CPU of sharp\n", p, c / s }'
+  done
+done

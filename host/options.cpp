@@ -58,6 +58,7 @@ namespace {
 
 struct Extra {
     std::string speaker;
+    std::string look;
     std::string config;
     bool writeConfig = false;
     std::string verify;
@@ -239,6 +240,17 @@ void Describe(CLI::App& app, Options& o, Extra& x) {
     app.add_flag("--square-pixels,!--no-square-pixels", o.presentation.squarePixels,
                  "Show the pixels square, the 320 x 200 shape (default: the 4:3 of a VGA monitor)")
         ->group(window);
+    app.add_option("--look", x.look,
+                   "How the picture is drawn: sharp, the game's pixels as they are (default), or crt, scanlines, an "
+                   "aperture grille and a slight glow where the picture is at least 3 x 200 pixels tall (sharp "
+                   "below)")
+        ->option_text("sharp|crt")
+        ->check(CLI::IsMember({"sharp", "crt"}).description(""))
+        ->group(window);
+    app.add_flag("--vsync,!--no-vsync", o.window.vsync,
+                 "Wait for the display's refresh: tear-free on a fixed-rate display, the newest frame at each "
+                 "refresh (default: present at the game's own 70.086 Hz, best on a variable-refresh display)")
+        ->group(window);
 
     app.add_option("--shots", o.session.shotsDir,
                    std::string("Save F12's screenshots in the folder DIR (default: ") + kPicturesDir + ")")
@@ -396,6 +408,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, int& status, std::str
         merged.window.settingsFile = path;
     }
     mx.speaker = merged.presentation.speaker == SpeakerModel::Raw ? "raw" : "cone";
+    mx.look = merged.window.look == Look::Crt ? "crt" : "sharp";
     // Then the command line again over the file: only what it names changes.
     {
         CLI::App app{kAbout, "soruk"};
@@ -412,6 +425,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, int& status, std::str
         }
     }
     merged.presentation.speaker = mx.speaker == "raw" ? SpeakerModel::Raw : SpeakerModel::Cone;
+    merged.window.look = mx.look == "crt" ? Look::Crt : Look::Sharp;
     if (mx.writeConfig) {
         std::string error;
         if (path.empty()) {

@@ -38,6 +38,11 @@ struct SessionOptions {
     std::string videosDir;          // --videos DIR: its videos and clips; empty: here
 };
 
+// How the picture is drawn in the window and the page: the game's pixels
+// sharp, or as a CRT shows them (scanlines, a grille, a little glow) where
+// the picture is large enough for that to be seen.
+enum class Look { Sharp, Crt };
+
 // What the window module gets: only its own settings.
 struct WindowOptions {
     bool fullscreen = false;
@@ -51,6 +56,10 @@ struct WindowOptions {
     bool rememberWindow = true;  // the window's place and size kept for the next start
     // Where the menu writes what the player changes (empty: nowhere).
     std::string settingsFile;
+    Look look = Look::Sharp;
+    // Presents wait for the display's refresh (tear-free on a fixed display)
+    // instead of going out at the game's own 70.086 Hz (right for VRR).
+    bool vsync = false;
     // Named on the command line, so not taken from where the window was last time.
     bool sizeNamed = false, displayNamed = false, fullscreenNamed = false;
 };

@@ -85,6 +85,16 @@ std::string Apply(std::string_view key, std::string_view value, Options& o) {
     if (key == "mute-unfocused") return flag(o.window.muteUnfocused);
     if (key == "notes") return flag(o.window.notes);
     if (key == "remember-window") return flag(o.window.rememberWindow);
+    if (key == "vsync") return flag(o.window.vsync);
+    if (key == "look") {
+        if (value == "sharp")
+            o.window.look = Look::Sharp;
+        else if (value == "crt")
+            o.window.look = Look::Crt;
+        else
+            return "\"look\" is sharp or crt, not \"" + std::string(value) + "\"";
+        return {};
+    }
     if (key == "scale") return number(o.window.scale, 1, 16);
     if (key == "volume") return number(o.presentation.volume, 0, 100);
     if (key == "display") return number(o.window.display, 0, 63);
@@ -236,6 +246,9 @@ std::string SettingsText(const Options& o) {
     line("scale = " + std::to_string(o.window.scale > 0 ? o.window.scale : 3),
          "a window of N x 320 by N x 240 pixels, 1 to 16");
     line("square-pixels = " + yes(o.presentation.squarePixels), "square pixels instead of the VGA monitor's 4:3");
+    line(std::string("look = ") + (o.window.look == Look::Crt ? "crt" : "sharp"),
+         "sharp: the game's pixels; crt: scanlines, a grille, a glow");
+    line("vsync = " + yes(o.window.vsync), "wait for the refresh: no for variable refresh (70 Hz)");
     line("stats = " + yes(o.window.stats), "frame-pacing and key-to-screen figures at exit");
     line("user-scores = " + yes(o.userScores), "the scores and replays in the data folder; no: here");
     line(o.session.shotsDir.empty() ? "# shots = ~/Pictures/SORUK" : "shots = " + o.session.shotsDir,

@@ -48,7 +48,9 @@ TEST_F(SettingsTest, TheCommandLineOverridesTheFileWhichOverridesTheDefaults) {
           "key.z = left\n"
           "key.s = none\n"
           "pad.east = space\n"
-          "pad.north = none\n");
+          "pad.north = none\n"
+          "look = crt\n"
+          "vsync = yes\n");
     int status = 0;
     auto o = Parse({}, status);
     ASSERT_TRUE(o);
@@ -67,11 +69,18 @@ TEST_F(SettingsTest, TheCommandLineOverridesTheFileWhichOverridesTheDefaults) {
     EXPECT_EQ(host::BindingName(o->window.bindings.ForPad(host::PadInput::East)), "space");
     EXPECT_EQ(host::BindingName(o->window.bindings.ForPad(host::PadInput::North)), "none");
     EXPECT_EQ(host::BindingName(o->window.bindings.ForPad(host::PadInput::South)), "space");  // default kept
+    EXPECT_EQ(o->window.look, host::Look::Crt);
+    EXPECT_TRUE(o->window.vsync);
     EXPECT_EQ(o->config, DefaultFile());
 
-    o = Parse(
-        {"--no-fullscreen", "--scale", "4", "--speaker", "cone", "--no-square-pixels", "--mute", "--no-user-scores"},
-        status);
+    o = Parse({"--look", "sharp"}, status);
+    ASSERT_TRUE(o);
+    EXPECT_EQ(o->window.look, host::Look::Sharp);
+    EXPECT_TRUE(o->window.vsync);  // the file's
+
+    o = Parse({"--no-fullscreen", "--scale", "4", "--speaker", "cone", "--no-square-pixels", "--mute",
+               "--no-user-scores", "--no-vsync"},
+              status);
     ASSERT_TRUE(o);
     EXPECT_FALSE(o->window.fullscreen);
     EXPECT_EQ(o->window.scale, 4);
@@ -79,7 +88,9 @@ TEST_F(SettingsTest, TheCommandLineOverridesTheFileWhichOverridesTheDefaults) {
     EXPECT_FALSE(o->presentation.squarePixels);
     EXPECT_TRUE(o->presentation.mute);
     EXPECT_FALSE(o->userScores);
-    EXPECT_EQ(o->presentation.volume, 40);  // the file's, where the command line says nothing
+    EXPECT_FALSE(o->window.vsync);
+    EXPECT_EQ(o->window.look, host::Look::Crt);  // the file's
+    EXPECT_EQ(o->presentation.volume, 40);       // the file's, where the command line says nothing
 
     // --config names another file, and the default one is not read.
     const std::string other = Write(dir_ + "/other.conf", "volume = 7\n");
@@ -113,6 +124,7 @@ TEST_F(SettingsTest, ABadLineIsRefusedWithItsFileAndLine) {
         {"dead-zone = 96\n", "2: \"dead-zone\" is a whole number from 0 to 95, not \"96\""},
         {"fullscreen = maybe\n", "2: \"fullscreen\" is yes or no, not \"maybe\""},
         {"speaker = horn\n", "2: \"speaker\" is cone or raw, not \"horn\""},
+        {"look = soft\n", "2: \"look\" is sharp or crt, not \"soft\""},
         {"key.banana = left\n", "2: no key is called \"banana\""},
         {"key.z = banana\n", "2: a key presses a key (a script key name) or none, not \"banana\""},
         {"key.z = next\n", "2: a key presses a key (a script key name) or none, not \"next\""},
@@ -164,6 +176,8 @@ TEST_F(SettingsTest, EachKeySetsItsOwnSettingAndNothingElse) {
         {"dead-zone = 0", [](O& o) { o.window.bindings.deadZone = 0; }},
         {"dead-zone = 95", [](O& o) { o.window.bindings.deadZone = 95; }},
         {"speaker = raw", [](O& o) { o.presentation.speaker = host::SpeakerModel::Raw; }},
+        {"look = crt", [](O& o) { o.window.look = host::Look::Crt; }},
+        {"vsync = yes", [](O& o) { o.window.vsync = true; }},
         {"key.tab = tab",
          [](O& o) { o.window.bindings.SetKey(*host::KeyByName("tab"), *host::BindingByName("tab", false)); }},
         {"key.x = none", [](O& o) { o.window.bindings.SetKey(*host::KeyByName("x"), {}); }},
@@ -199,7 +213,8 @@ TEST_F(SettingsTest, EachKeySetsItsOwnSettingAndNothingElse) {
     // And one step past each end is refused.
     for (const char* line : {"scale = 0", "scale = 17", "volume = -1", "volume = 101", "display = -1", "display = 64",
                              "dead-zone = -1", "dead-zone = 96", "stats = 2", "key.tab = next", "key.tab = pause",
-                             "key.tab = menu", "host.shot = f13", "host.jump = f1", "host.menu = next"}) {
+                             "key.tab = menu", "host.shot = f13", "host.jump = f1", "host.menu = next",
+                             "look = CRT", "look = soft", "vsync = sometimes"}) {
         host::Options o;
         std::string error;
         EXPECT_FALSE(host::ParseSettings(std::string(line) + "\n", "my.conf", o, error)) << line;

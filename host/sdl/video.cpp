@@ -84,8 +84,26 @@ std::vector<Monitor> Monitors() {
 
 }  // namespace
 
+// The CRT look where a GPU draws: the window made anew for GL (SDL picks
+// an X visual for it at creation), and our shader on it.
+bool Video::OpenShader(const WindowOptions& options, const SDL_Rect& at, Uint32 flags) {
+    SDL_DestroyWindow(window_);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    window_ = SDL_CreateWindow("SORUK", at.x, at.y, at.w, at.h, flags | SDL_WINDOW_OPENGL);
+    if (!window_) window_ = SDL_CreateWindow("SORUK", at.x, at.y, at.w, at.h, flags);
+    if (!window_) return false;
+    gl_ = std::make_unique<GlPicture>();
+    std::string why;
+    if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_OPENGL) != 0 && gl_->Open(window_, options.vsync, why)) return true;
+    gl_.reset();
+    if (!why.empty()) std::fprintf(stderr, "soruk: the CRT look is drawn on the CPU: %s\n", why.c_str());
+    return true;
+}
+
 bool Video::Open(const WindowOptions& options, bool squarePixels, const WindowPlace* last, std::string& error) {
     squarePixels_ = squarePixels;
+    look_ = options.look;
     startFullscreen_ = options.fullscreen;
     int display = options.display;
     if (display >= SDL_GetNumVideoDisplays()) {
@@ -109,17 +127,24 @@ bool Video::Open(const WindowOptions& options, bool squarePixels, const WindowPl
         if (!options.fullscreenNamed) startFullscreen_ = last->fullscreen;
     }
     windowed_ = {x, y, width, height};
-    window_ = SDL_CreateWindow("SORUK", x, y, width, height,
-                               SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    const Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    window_ = SDL_CreateWindow("SORUK", x, y, width, height, flags);
     if (!window_) {
         error = std::string("cannot open a window: ") + SDL_GetError();
         return false;
     }
-    if (GpuThere(window_)) {
+    const bool gpu = GpuThere(window_);
+    if (gpu && look_ == Look::Crt && !OpenShader(options, windowed_, flags)) {
+        error = std::string("cannot open a window: ") + SDL_GetError();
+        return false;
+    }
+    if (gl_) return true;
+    if (gpu && look_ != Look::Crt) {
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
-        if (renderer_ && GlInSoftware(renderer_)) {
+        if (renderer_ && !Set(SDL_HINT_RENDER_DRIVER) && GlInSoftware(renderer_)) {
             // GL emulated on the CPU costs many times what drawing on the
-            // CPU ourselves does for a picture that is only copied out.
+            // CPU ourselves does for a picture that is only copied out
+            // (unless the player named the driver).
             SDL_DestroyRenderer(renderer_);
             renderer_ = nullptr;
         }
@@ -174,6 +199,7 @@ WindowPlace Video::Place() const {
 
 void Video::Close() {
     DropTextures();
+    gl_.reset();
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
     renderer_ = nullptr;

@@ -7,11 +7,14 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "host/host.h"
 #include "host/options.h"
+#include "host/sdl/crt_scale.h"
+#include "host/sdl/gl_picture.h"
 #include "host/sdl/overlay.h"
 #include "host/sdl/sharp_scale.h"
 #include "host/sdl/window_place.h"
@@ -54,6 +57,8 @@ public:
 
     // Drawn by the CPU into the window's own surface (no renderer at all).
     bool Software() const { return software_; }
+    // Drawn by our own GL shader (the CRT look where a GPU draws).
+    bool Shader() const { return gl_ != nullptr; }
     SDL_Window* Window() const { return window_; }
     // The X server's connection, or -1 (another display).
     int XConnection() const;
@@ -76,8 +81,12 @@ private:
     bool DrawOverlay(const Overlay& overlay, const SDL_Rect& target);
     bool WindowManaged() const;
 
+    bool OpenShader(const WindowOptions& options, const SDL_Rect& at, Uint32 flags);
+    bool Crt(int height) const { return look_ == Look::Crt && CrtShows(height); }
+
     bool squarePixels_ = false;
     bool startFullscreen_ = false;
+    Look look_ = Look::Sharp;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     // Two of each, used in turn, so that drawing a frame never waits for the
@@ -94,6 +103,9 @@ private:
     // window's surface, instead of into a texture that SDL copies again.
     bool software_ = false;
     SharpScaler scaler_;
+    CrtScaler crtScaler_;
+    std::unique_ptr<GlPicture> gl_;
+    std::vector<std::uint32_t> glPicture_;  // the picture as ARGB, for the shader
     std::vector<std::uint32_t> converted_;  // for a surface of another format
     // The overlay's texture on the GPU path, made when its text changes.
     struct Drawn {

@@ -100,7 +100,10 @@ bool Video::RenderInSoftware(const Screen& screen, const std::array<std::uint32_
         out = converted_.data();
         pitch = target.w;
     }
-    scaler_.Scale(screen.vram, colour.data(), target.w, target.h, out, pitch);
+    if (Crt(target.h))
+        crtScaler_.Scale(screen.vram, colour.data(), target.w, target.h, out, pitch);
+    else
+        scaler_.Scale(screen.vram, colour.data(), target.w, target.h, out, pitch);
     if (!overlay.board.empty()) {
         Dim(out, pitch, target.w, target.h);
         const TextImage board = RenderLines(overlay.board, overlay.marked);
@@ -215,6 +218,14 @@ bool Video::DrawOverlay(const Overlay& overlay, const SDL_Rect& target) {
 bool Video::Render(const Screen& screen, const Overlay& overlay) {
     const auto colour = DacArgb(screen.dac);
     if (software_) return RenderInSoftware(screen, colour, overlay);
+    if (gl_) {
+        glPicture_.resize(std::size_t{kScreenWidth} * kScreenHeight);
+        for (std::size_t i = 0; i < glPicture_.size(); ++i) glPicture_[i] = colour[screen.vram[i]];
+        int width = 0, height = 0;
+        SDL_GL_GetDrawableSize(window_, &width, &height);
+        const SDL_Rect target = Letterbox(width, height, squarePixels_);
+        return gl_->Render(glPicture_.data(), width, height, target, Crt(target.h), overlay);
+    }
     if (texturesLost_) {
         DropTextures();
         if (!MakePictures()) return false;
@@ -270,7 +281,9 @@ bool Video::Render(const Screen& screen, const Overlay& overlay) {
 }
 
 void Video::Present() {
-    if (software_)
+    if (gl_)
+        gl_->Present();
+    else if (software_)
         SDL_UpdateWindowSurface(window_);
     else
         SDL_RenderPresent(renderer_);

@@ -108,6 +108,7 @@ private:
     std::uint32_t divisor_ = 0;  // the speaker as the game last set it
     std::int64_t lastPresentNs_ = 0;
     std::int64_t displayPeriodNs_ = 16'666'667;
+    std::int64_t refreshNs_ = 0;  // with vsync: the display's latest refresh known, or 0
     Notes notes_;
     Overlay shownOverlay_;
     Menu menu_;
@@ -183,10 +184,11 @@ bool WindowDevice::Start(std::string& error) {
     error = NoVisibleDisplay(false);
     if (!error.empty()) return false;
     TryNamedDisplays();
-    // Pacing is ours; a vsync would tie 70 Hz to the monitor's 60.
+    // Pacing is ours: a vsync only where the player asks for one, and then
+    // it picks the frames shown, never the game's clock (Show).
     // Interrupt and terminate are the session's, as for every device.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, options_.vsync ? "1" : "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
     // The class the menu entry's StartupWMClass names, and Wayland's app id
@@ -315,6 +317,13 @@ void WindowDevice::Show(const Screen& screen, std::uint64_t period) {
     const std::int64_t due = WallNowNs();
     // Held fast, more pictures than the display shows would only cost time.
     if (fast_ && due - lastPresentNs_ < displayPeriodNs_) return;
+    std::int64_t refresh = 0;  // with vsync: the refresh this frame would be shown at
+    if (options_.vsync && refreshNs_ > 0) {
+        refresh = refreshNs_ + ((due - refreshNs_) / displayPeriodNs_ + 1) * displayPeriodNs_;
+        // The next retrace's frame comes before that refresh: this one would
+        // never be seen, and waiting for it would make the game late.
+        if (due + RetraceStartNs(1) < refresh) return;
+    }
     const Overlay overlay = Current(due);
     if (!(overlay == shownOverlay_)) video_.Spoilt();
     if (video_.Unchanged(screen)) {
@@ -327,8 +336,13 @@ void WindowDevice::Show(const Screen& screen, std::uint64_t period) {
     // what the display server then spends is kept beside.
     const std::int64_t now = WallNowNs();
     video_.Present();
+    const std::int64_t after = WallNowNs();
     lastPresentNs_ = now;
-    if (stats_) stats_->Presented(now, WallNowNs() - now, period, inPlay_);
+    // A present that waited ended at a refresh; one that ended well before
+    // it (a driver without vsync) is taken to have met the refresh it was
+    // meant for.
+    if (options_.vsync) refreshNs_ = refresh == 0 || after >= refresh - 1'000'000 ? after : refresh;
+    if (stats_) stats_->Presented(now, after - now, period, inPlay_);
 }
 
 void WindowDevice::Close() {

@@ -109,6 +109,13 @@ var Soruk = (function () {
     page.picture.layout();
     event.target.blur();
   });
+  $('look').value = options.look;
+  $('look').addEventListener('change', (event) => {
+    options.look = event.target.value === 'crt' ? 'crt' : 'sharp';
+    remember('look', options.look);
+    page.picture.layout();
+    event.target.blur();
+  });
   $('speaker').value = options.raw ? 'raw' : 'cone';
   $('speaker').addEventListener('change', (event) => {
     options.raw = event.target.value === 'raw';

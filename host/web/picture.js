@@ -9,6 +9,11 @@ function SorukPicture(page) {
   canvas.height = H;
   const context = canvas.getContext('2d', { alpha: false });
   const picture = context.createImageData(W, H);
+  // The CRT look: a canvas at the display's pixels over the game's own,
+  // made on first use, and shown only where the picture is at least three
+  // display pixels a line (the window's rule).
+  const crtCanvas = $('crt');
+  let crt = null, crtShown = false;
 
   function layout() {
     const ratio = window.devicePixelRatio || 1;
@@ -27,6 +32,17 @@ function SorukPicture(page) {
     // The room beside the picture, where the note line goes on a phone on its side.
     document.body.style.setProperty('--side', side + 'px');
     canvas.style.top = Math.floor((box.height * ratio - height) / 2) / ratio + 'px';
+    crtShown = page.options.look === 'crt' && height >= 3 * H;
+    if (crtShown) {
+      for (const p of ['width', 'height', 'left', 'top']) crtCanvas.style[p] = canvas.style[p];
+      if (crtCanvas.width !== width || crtCanvas.height !== height) Object.assign(crtCanvas, { width, height });
+      if (!crt) crt = SorukCrt(crtCanvas);
+      window.sorukLook = crt.kind;
+      crt.draw(picture.data);
+    } else {
+      window.sorukLook = 'sharp';
+    }
+    showPanels();
     // Portrait: the touch controls go below the picture rather than over it.
     const below = (box.height * ratio - height) / 2 / ratio;
     stage.classList.toggle('roomy', below >= 120);
@@ -48,6 +64,7 @@ function SorukPicture(page) {
     picture.data.set(HEAPU8.subarray(pending, pending + W * H * 4));
     pending = 0;
     context.putImageData(picture, 0, 0);
+    if (crtShown) crt.draw(picture.data);
     window.sorukPresents++;
     if (window.sorukFirstPictureAt === undefined) window.sorukFirstPictureAt = performance.now();
     showPanels();
@@ -57,6 +74,7 @@ function SorukPicture(page) {
   // except while a shared replay is proved: its verdict holds what it said.
   function showPanels() {
     canvas.hidden = !page.graphics;
+    crtCanvas.hidden = !page.graphics || !crtShown;
     text.hidden = page.graphics || page.options.verify || text.textContent.length === 0;
   }
 

@@ -40,6 +40,7 @@ var SorukSettings = (function () {
       trace: flag('trace'),
       square: params.has('square') ? flag('square') : setting('square', false),
       mute: params.has('mute') ? flag('mute') : setting('mute', false),
+      look: (params.has('look') ? params.get('look') : setting('look', 'sharp')) === 'crt' ? 'crt' : 'sharp',
     };
     const asked = parseInt(params.get('volume'), 10);  // 0 to 100; anything else: the kept one, or full
     const keptVolume = setting('volume', 100);

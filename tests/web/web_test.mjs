@@ -335,6 +335,60 @@ for (const [query, viewport, size, check] of [
   });
 }
 
+// How much each row's mean brightness differs from the next row's, on
+// average, in a screenshot (decoded by the browser itself).
+function rowChange(page, png) {
+  return page.evaluate(async (b64) => {
+    const image = await createImageBitmap(await (await fetch('data:image/png;base64,' + b64)).blob());
+    const g = new OffscreenCanvas(image.width, image.height).getContext('2d');
+    g.drawImage(image, 0, 0);
+    const { data, width, height } = g.getImageData(0, 0, image.width, image.height);
+    const mean = [];
+    for (let y = 0; y < height; ++y) {
+      let sum = 0;
+      for (let x = 0; x < width; ++x) for (let k = 0; k < 3; ++k) sum += data[(y * width + x) * 4 + k];
+      mean.push(sum / (3 * width));
+    }
+    let change = 0;
+    for (let y = 1; y < height; ++y) change += Math.abs(mean[y] - mean[y - 1]);
+    return change / (height - 1);
+  }, png.toString('base64'));
+}
+
+test('look=crt draws scanlines over the 4:3 picture from three times up, in WebGL2 and the 2D canvas; below it, and in its shots, the game stays sharp', async () => {
+  const expected = nativeRun('shots.txt');
+  for (const [query, kind] of [['', 'webgl2'], ['&crt2d=1', '2d']]) {
+    const page = await open(null, { width: 960, height: 800 });
+    await page.goto(`${base}?input=/test/shots.txt&fast=1&hold=1&look=crt${query}`);
+    await until(page, () => window.sorukHeld === 'intro.png');
+    await page.evaluate(() => window.sorukGoOn());
+    await until(page, () => window.sorukHeld === 'level1.png');
+    assert.equal(await page.evaluate(() => window.sorukLook), kind);
+    const box = await page.locator('#crt').boundingBox();
+    assert.deepEqual(box, await page.locator('#screen').boundingBox());
+    assert.deepEqual([box.width, box.height], [960, 720]);
+    const crt = await rowChange(page, await page.screenshot({ clip: box }));
+    // The game's own canvas still holds the game's pixels, as the native shot.
+    const own = Buffer.from((await page.evaluate(() => document.getElementById('screen').toDataURL())).split(',')[1],
+                            'base64');
+    assert.equal((await compare(page, fs.readFileSync(expected.file('level1.png')), own)).exact, 1);
+    // The menu's Look back to sharp: the same picture without the structure.
+    await page.selectOption('#look', 'sharp');
+    assert.equal(await page.isVisible('#crt'), false);
+    const sharp = await rowChange(page, await page.screenshot({ clip: box }));
+    console.log(`${kind}: row change ${crt.toFixed(3)}, sharp ${sharp.toFixed(3)}`);
+    assert.ok(crt > 3 * sharp, `${kind}: row change ${crt} against sharp ${sharp}`);
+    assert.deepEqual(page.problems, []);
+    await page.context().close();
+  }
+  // Under 600 device pixels tall the look is sharp.
+  const small = await open('?look=crt', { width: 760, height: 560 });
+  await until(small, () => window.sorukFirstPictureAt !== undefined);
+  assert.equal(await small.evaluate(() => window.sorukLook), 'sharp');
+  assert.equal(await small.isVisible('#crt'), false);
+  await small.context().close();
+});
+
 test('keys move the archer and fire, S turns the sound and the note line says so; the page neither scrolls nor lets a button take them; hidden, the game stops', async () => {
   const page = await open('?trace=1');
   const last = () => page.evaluate(() => JSON.parse(window.sorukTrace[window.sorukTrace.length - 1] || 'null'));
@@ -657,7 +711,7 @@ test('a still picture is drawn once: the intro waiting for its key draws nothing
   await page.context().close();
 });
 
-test('volume, mute, square pixels and the speaker are kept across a reload; the address overrides them for one visit', async () => {
+test('volume, mute, square pixels, the look and the speaker are kept across a reload; the address overrides them for one visit', async () => {
   const page = await open('');
   await until(page, () => window.sorukFirstPictureAt !== undefined);
   await page.evaluate(() => {
@@ -669,20 +723,22 @@ test('volume, mute, square pixels and the speaker are kept across a reload; the 
   await page.click('#mute');
   await page.check('#square');
   await page.selectOption('#speaker', 'raw');
+  await page.selectOption('#look', 'crt');
   const shape = async () => { const b = await page.locator('#screen').boundingBox(); return (b.width / b.height).toFixed(2); };
   const state = () => page.evaluate(() => [Soruk.volume(), document.getElementById('mute').textContent,
-                                           Soruk.rawSpeaker(), document.getElementById('square').checked]);
+                                           Soruk.rawSpeaker(), document.getElementById('square').checked,
+                                           document.getElementById('look').value]);
   await page.reload();
   await until(page, () => window.sorukFirstPictureAt !== undefined);
-  assert.deepEqual(await state(), [30, 'Sound off', true, true]);
+  assert.deepEqual(await state(), [30, 'Sound off', true, true, 'crt']);
   assert.equal(await shape(), '1.60');
-  await page.goto(base + '?volume=80&mute=0&square=0&speaker=cone');
+  await page.goto(base + '?volume=80&mute=0&square=0&speaker=cone&look=sharp');
   await until(page, () => window.sorukFirstPictureAt !== undefined);
-  assert.deepEqual(await state(), [80, 'Sound on', false, false]);
+  assert.deepEqual(await state(), [80, 'Sound on', false, false, 'sharp']);
   assert.equal(await shape(), '1.33');
   await page.goto(base);
   await until(page, () => window.sorukFirstPictureAt !== undefined);
-  assert.deepEqual(await state(), [30, 'Sound off', true, true]);
+  assert.deepEqual(await state(), [30, 'Sound off', true, true, 'crt']);
   await page.context().close();
 });
 

@@ -15,21 +15,21 @@ test('whatever the browser kept, the kept settings are an object the page can ad
 });
 
 test('an option in the address wins over the kept one; a kept one of the wrong kind is the default', () => {
-  const kept = { volume: 30, mute: true, square: true, speaker: 'raw' };
-  // [search, kept, volume, mute, square, raw]
-  for (const [search, from, volume, mute, square, raw] of [
-    ['', kept, 30, true, true, true],
-    ['?volume=80&mute=0&square=0&speaker=cone', kept, 80, false, false, false],
-    ['?volume=250', kept, 100, true, true, true],
-    ['?volume=-4', kept, 0, true, true, true],
-    ['?volume=loud', kept, 30, true, true, true],
-    ['', { volume: '30', mute: 'yes', square: 1, speaker: 7 }, 100, false, false, false],
-    ['', { volume: 1e400 }, 100, false, false, false],
-    ['', {}, 100, false, false, false],
+  const kept = { volume: 30, mute: true, square: true, speaker: 'raw', look: 'crt' };
+  // [search, kept, volume, mute, square, raw, look]
+  for (const [search, from, volume, mute, square, raw, look] of [
+    ['', kept, 30, true, true, true, 'crt'],
+    ['?volume=80&mute=0&square=0&speaker=cone&look=sharp', kept, 80, false, false, false, 'sharp'],
+    ['?volume=250&look=glow', kept, 100, true, true, true, 'sharp'],
+    ['?volume=-4', kept, 0, true, true, true, 'crt'],
+    ['?volume=loud&look=crt', {}, 100, false, false, false, 'crt'],
+    ['', { volume: '30', mute: 'yes', square: 1, speaker: 7, look: 1 }, 100, false, false, false, 'sharp'],
+    ['', { volume: 1e400, look: 'CRT' }, 100, false, false, false, 'sharp'],
+    ['', {}, 100, false, false, false, 'sharp'],
   ]) {
     const got = Settings.read(search, '', from);
-    assert.deepEqual([got.volume, got.options.mute, got.options.square, got.options.raw],
-                     [volume, mute, square, raw], `${search} ${JSON.stringify(from)}`);
+    assert.deepEqual([got.volume, got.options.mute, got.options.square, got.options.raw, got.options.look],
+                     [volume, mute, square, raw, look], `${search} ${JSON.stringify(from)}`);
   }
 });
 

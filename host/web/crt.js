@@ -1,0 +1,136 @@
+// The CRT look over the game's canvas, at the display's own pixels: each of
+// the 200 lines a beam with a dark gap, an aperture grille, a slight glow
+// (the window's look, host/sdl/gl_picture.cpp, in the same figures). WebGL2
+// where there is one; else the 2D canvas: the picture drawn large, then one
+// precomputed layer of scanlines and stripes multiplied over it and the
+// picture blurred on top for the glow.
+function SorukCrt(canvas) {
+  'use strict';
+  const W = 320, H = 200;
+  const VERTEX = `#version 300 es
+in vec2 corner;
+out vec2 uv;
+void main() {
+  uv = corner;
+  gl_Position = vec4(corner.x * 2.0 - 1.0, 1.0 - corner.y * 2.0, 0.0, 1.0);
+}`;
+  const FRAGMENT = `#version 300 es
+precision highp float;
+uniform sampler2D picture;
+uniform vec2 size;
+in vec2 uv;
+out vec4 colour;
+vec3 at(vec2 texel) { return texture(picture, texel / vec2(${W}.0, ${H}.0)).rgb; }
+vec3 beam(vec3 c, float d) {
+  vec3 r = d / (0.16 + 0.16 * c);
+  return c * exp(-0.5 * r * r);
+}
+void main() {
+  vec2 source = vec2(${W}.0, ${H}.0);
+  vec2 scale = size / source;
+  vec2 texel = uv * source;
+  vec2 s = fract(texel) - 0.5;
+  vec2 range = 0.5 - 0.5 / scale;
+  vec2 sharp = floor(texel) + 0.5 + (s - clamp(s, -range, range)) * scale;
+  float line = floor(texel.y);
+  float d = texel.y - line - 0.5;
+  vec3 c = at(vec2(sharp.x, line + 0.5));
+  vec3 light = beam(c, d) + beam(at(vec2(sharp.x, line - 0.5)), d + 1.0) +
+               beam(at(vec2(sharp.x, line + 1.5)), d - 1.0);
+  vec3 wide = 0.5 * (c + 0.5 * (at(texel + vec2(-1.5, 0.0)) + at(texel + vec2(1.5, 0.0))));
+  light = clamp(light * 1.45 + 0.12 * wide * wide, 0.0, 1.0);
+  float stripe = mod(floor(gl_FragCoord.x), 3.0);
+  vec3 grille = vec3(stripe < 0.5 ? 1.0 : 0.7, stripe > 0.5 && stripe < 1.5 ? 1.0 : 0.7, stripe > 1.5 ? 1.0 : 0.7);
+  colour = vec4(light * grille, 1.0);
+}`;
+
+  function webgl() {
+    const gl = canvas.getContext('webgl2', { alpha: false, antialias: false, preserveDrawingBuffer: false });
+    if (!gl) return null;
+    const shader = (kind, text) => {
+      const s = gl.createShader(kind);
+      gl.shaderSource(s, text);
+      gl.compileShader(s);
+      return gl.getShaderParameter(s, gl.COMPILE_STATUS) ? s : null;
+    };
+    const v = shader(gl.VERTEX_SHADER, VERTEX), f = shader(gl.FRAGMENT_SHADER, FRAGMENT);
+    if (!v || !f) return null;
+    const program = gl.createProgram();
+    gl.attachShader(program, v);
+    gl.attachShader(program, f);
+    gl.bindAttribLocation(program, 0, 'corner');
+    gl.linkProgram(program);
+    if (!gl.getProgramParameter(program, gl.LINK_STATUS)) return null;
+    gl.useProgram(program);
+    const buffer = gl.createBuffer();
+    gl.bindBuffer(gl.ARRAY_BUFFER, buffer);
+    gl.bufferData(gl.ARRAY_BUFFER, new Float32Array([0, 0, 1, 0, 0, 1, 1, 1]), gl.STATIC_DRAW);
+    gl.enableVertexAttribArray(0);
+    gl.vertexAttribPointer(0, 2, gl.FLOAT, false, 0, 0);
+    const texture = gl.createTexture();
+    gl.bindTexture(gl.TEXTURE_2D, texture);
+    gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MIN_FILTER, gl.LINEAR);
+    gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MAG_FILTER, gl.LINEAR);
+    gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_WRAP_S, gl.CLAMP_TO_EDGE);
+    gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_WRAP_T, gl.CLAMP_TO_EDGE);
+    gl.texStorage2D(gl.TEXTURE_2D, 1, gl.RGBA8, W, H);
+    gl.uniform1i(gl.getUniformLocation(program, 'picture'), 0);
+    const size = gl.getUniformLocation(program, 'size');
+    return {
+      kind: 'webgl2',
+      draw(pixels) {
+        gl.viewport(0, 0, canvas.width, canvas.height);
+        gl.uniform2f(size, canvas.width, canvas.height);
+        gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, 0, W, H, gl.RGBA, gl.UNSIGNED_BYTE, pixels);
+        gl.drawArrays(gl.TRIANGLE_STRIP, 0, 4);
+      },
+    };
+  }
+
+  // The 2D canvas: the layer of scanlines and stripes made once a size.
+  function flat() {
+    const g = canvas.getContext('2d', { alpha: false });
+    const make = (width, height) => Object.assign(document.createElement('canvas'), { width, height });
+    const small = make(W, H), smallContext = small.getContext('2d');
+    const image = smallContext.createImageData(W, H);
+    let layer = null;
+    function makeLayer(width, height) {
+      const c = make(width, height), lc = c.getContext('2d');
+      const data = lc.createImageData(width, height);
+      for (let y = 0; y < height; ++y) {
+        const p = (y + 0.5) * H / height, d = Math.abs(p - Math.floor(p) - 0.5);
+        const light = Math.min(1, Math.exp(-0.5 * (d / 0.24) * (d / 0.24)) * 1.45);  // a mid-bright beam
+        for (let x = 0; x < width; ++x) {
+          const i = (y * width + x) * 4, stripe = x % 3;
+          for (let k = 0; k < 3; ++k) data.data[i + k] = Math.round(255 * light * (k === stripe ? 1 : 0.7));
+          data.data[i + 3] = 255;
+        }
+      }
+      lc.putImageData(data, 0, 0);
+      return { c, width, height };
+    }
+    return {
+      kind: '2d',
+      draw(pixels) {
+        const width = canvas.width, height = canvas.height;
+        if (!layer || layer.width !== width || layer.height !== height) layer = makeLayer(width, height);
+        image.data.set(pixels);
+        smallContext.putImageData(image, 0, 0);
+        g.globalCompositeOperation = 'copy';
+        g.globalAlpha = 1;
+        g.imageSmoothingEnabled = false;
+        g.drawImage(small, 0, 0, width, height);
+        g.globalCompositeOperation = 'multiply';
+        g.drawImage(layer.c, 0, 0);
+        g.globalCompositeOperation = 'lighter';
+        g.globalAlpha = 0.12;
+        g.imageSmoothingEnabled = true;
+        g.drawImage(small, 0, 0, width, height);
+      },
+    };
+  }
+
+  // ?crt2d=1 asks for the 2D canvas, as a browser without WebGL2 has it.
+  const wanted2d = new URLSearchParams(location.search).get('crt2d') === '1';
+  return (!wanted2d && webgl()) || flat();
+}
