@@ -211,10 +211,10 @@ TEST_F(SettingsTest, EachKeySetsItsOwnSettingAndNothingElse) {
         EXPECT_EQ(host::SettingsText(read), host::SettingsText(want));
     }
     // And one step past each end is refused.
-    for (const char* line : {"scale = 0", "scale = 17", "volume = -1", "volume = 101", "display = -1", "display = 64",
-                             "dead-zone = -1", "dead-zone = 96", "stats = 2", "key.tab = next", "key.tab = pause",
-                             "key.tab = menu", "host.shot = f13", "host.jump = f1", "host.menu = next",
-                             "look = CRT", "look = soft", "vsync = sometimes"}) {
+    for (const char* line :
+         {"scale = 0", "scale = 17", "volume = -1", "volume = 101", "display = -1", "display = 64", "dead-zone = -1",
+          "dead-zone = 96", "stats = 2", "key.tab = next", "key.tab = pause", "key.tab = menu", "host.shot = f13",
+          "host.jump = f1", "host.menu = next", "look = CRT", "look = soft", "vsync = sometimes"}) {
         host::Options o;
         std::string error;
         EXPECT_FALSE(host::ParseSettings(std::string(line) + "\n", "my.conf", o, error)) << line;
