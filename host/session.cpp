@@ -142,7 +142,11 @@ std::unique_ptr<Session> Session::Make(const SessionOptions& options, const Pres
         }
         session->recordedScript_ = recorded;
         session->player_.emplace(std::move(script));
+        if (session->player_->Checking() && session->player_->HashesAsTheHost())
+            session->player_->ShareHash(session->hash_);
     }
+    session->hashing_ = session->Recording() ||
+                        (session->player_ && session->player_->Checking() && session->player_->HashesAsTheHost());
     if (session->privateDir_.empty()) session->filesDir_ = options.filesDir;
     {
         // The score file as the game will find it, stated in any recording
@@ -232,7 +236,7 @@ void Session::Event(const Announcement& news) {
     if (news.kind == Announcement::Kind::TableRead) {
         // What the game read is part of the game: a recording states it, and
         // its checks count it, so that another table cannot pass for it.
-        hash_.Add(news.text);
+        if (hashing_) hash_.Add(news.text);
         if (Recording()) recorder_.Table(recorded_, news.text);
         if (player_) player_->TableRead(news.text);
         return;
@@ -250,7 +254,7 @@ void Session::Event(const Announcement& news) {
 }
 
 void Session::Trace(std::string_view line) {
-    hash_.Add(line);
+    if (hashing_) hash_.Add(line);
     if (player_) player_->Trace(line);
     if (device_->Tracing()) device_->Trace(line);
     if (trace_ == nullptr || traceLost_) return;
@@ -332,10 +336,11 @@ int Session::Poll(const Moment& moment, const Screen& screen, std::vector<std::u
     if (!clips_.empty() && moment.atRetrace) ReapClips(false);
 
     const std::size_t first = scanCodes.size();
+    const ScreenHash screenHash(screen);
     if (Replaying()) {
         // The player's keys are dropped until the replay is over.
         shots_.clear();
-        player_->Step(moment, scanCodes, shots_, &screen);
+        player_->Step(moment, scanCodes, shots_, &screenHash);
         ScriptShots(screen);
         if (!player_->Difference().empty()) {
             std::fprintf(stderr, "%s\n", player_->Difference().c_str());
@@ -344,7 +349,7 @@ int Session::Poll(const Moment& moment, const Screen& screen, std::vector<std::u
     } else if (live_) {
         scanCodes.insert(scanCodes.end(), typed.begin(), typed.end());
     }
-    Record(moment, screen, scanCodes, first);
+    Record(moment, screenHash, scanCodes, first);
     polled_ = true;
     if (input.saveRecording && SaveRecording()) device_->Saved(Made(SavedFile::Kind::Recording, options_.record));
 
@@ -386,7 +391,7 @@ bool Session::Hold(const Moment& moment, const Screen& screen, DeviceInput& inpu
     return !input.quit;
 }
 
-void Session::Record(const Moment& moment, const Screen& screen, const std::vector<std::uint8_t>& scanCodes,
+void Session::Record(const Moment& moment, const ScreenHash& screen, const std::vector<std::uint8_t>& scanCodes,
                      std::size_t from) {
     if (!Recording()) return;
     // A replay counts its first wait from its first poll point: so does the record.
@@ -394,7 +399,7 @@ void Session::Record(const Moment& moment, const Screen& screen, const std::vect
     recorded_ = moment.retrace - firstRetrace_;
     for (std::size_t i = from; i < scanCodes.size(); ++i) recorder_.Key(recorded_, scanCodes[i], !moment.atRetrace);
     if (moment.atRetrace && recorded_ > 0 && recorded_ % kCheckInterval == 0)
-        recorder_.Check(recorded_, hash_.Value(), StateHash::OfScreen(screen));
+        recorder_.Check(recorded_, hash_.Value(), screen.Value());
 }
 
 // A replay's game reads the table its recorded game read, which another game

@@ -79,7 +79,7 @@ private:
     int Quit();
     bool Hold(const Moment& moment, const Screen& screen, DeviceInput& input);
     void TraceLost();
-    void Record(const Moment& moment, const Screen& screen, const std::vector<std::uint8_t>& scanCodes,
+    void Record(const Moment& moment, const ScreenHash& screen, const std::vector<std::uint8_t>& scanCodes,
                 std::size_t from);
     bool SaveRecording();
     void KeepReplay(const TableEntry& entry);
@@ -110,7 +110,8 @@ private:
     std::string filesDir_;
     std::string privateDir_;  // made for a replay's own score file; removed at the end
     ScriptRecorder recorder_;
-    StateHash hash_;
+    StateHash hash_;        // the run's: for the recording's checks, and a replay's that hash the same
+    bool hashing_ = false;  // someone reads it
     bool polled_ = false;
     std::uint64_t firstRetrace_ = 0;  // recordings count from the first poll point, as replays do
     std::uint64_t recorded_ = 0;      // the retrace of the latest poll, counted so
