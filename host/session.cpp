@@ -141,6 +141,12 @@ std::unique_ptr<Session> Session::Make(const SessionOptions& options, const Pres
             }
         }
         session->recordedScript_ = recorded;
+        // How far a long run has come goes to a terminal only: the script's
+        // shape is read for it then alone.
+        if (Progress::Wanted(stderr)) {
+            const Script::Shape shape = script.Describe();
+            if (shape.ended) session->runLength_ = std::min(shape.end.count, options.maxRetraces);
+        }
         session->player_.emplace(std::move(script));
         if (session->player_->Checking() && session->player_->HashesAsTheHost())
             session->player_->ShareHash(session->hash_);
@@ -202,6 +208,8 @@ void Session::Attach(std::unique_ptr<Device> device) {
     pacer_.emplace(*device_);
     device_->lastWords = [this] { SaveRecording(); };
     startNs_ = device_->NowNs();
+    // A replay, a verification or a capture run unattended: a player's run needs no progress line.
+    if (!live_ && (player_ || capture_) && Progress::Wanted(stderr)) progress_.emplace(stderr, runLength_, startNs_);
     ShowTables();
     if (watched_) device_->Watching(*watched_, false);
 }
@@ -290,6 +298,7 @@ void Session::Mode(int mode) {
 }
 
 int Session::End(int status) {
+    if (progress_) progress_->Done();
     status_ = status;
     return status;
 }
@@ -302,6 +311,8 @@ int Session::Quit() {
 
 int Session::Poll(const Moment& moment, const Screen& screen, std::vector<std::uint8_t>& scanCodes) {
     if (moment.atRetrace) period_ = moment.retrace;
+    if (!firstPoll_) firstPoll_ = moment.retrace;
+    if (progress_ && moment.atRetrace) progress_->At(moment.retrace - *firstPoll_, device_->NowNs());
     if (traceLost_) return End(kExitTraceLost);
     if (capture_ && capture_->Failed()) {
         std::fprintf(stderr, "soruk: the capture stopped: %s\n", capture_->Error().c_str());
@@ -578,6 +589,7 @@ void Session::ReapClips(bool wait) {
 int Session::Shutdown(int status) {
     if (shutDown_) return status;
     shutDown_ = true;
+    if (progress_) progress_->Done();
     ReapClips(true);
     // What could not be completed here shows in the exit status, unless the
     // program already ends with a failure of its own.

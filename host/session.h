@@ -16,6 +16,7 @@
 #include "host/host.h"
 #include "host/options.h"
 #include "host/pacing.h"
+#include "host/progress.h"
 #include "host/replay/replays.h"
 #include "host/replay/script.h"
 #include "host/replay/state_hash.h"
@@ -127,9 +128,12 @@ private:
     std::uint32_t divisor_ = 0;  // the speaker as last set
     std::uint64_t period_ = 0;   // the retrace that started the period now scanned out
 
-    int status_ = kExitNormal;  // the status this session ended the program with
-    bool quit_ = false;         // by the player, not by the game
-    std::int64_t startNs_ = 0;  // when the device was attached, for --verify's report
+    int status_ = kExitNormal;                // the status this session ended the program with
+    bool quit_ = false;                       // by the player, not by the game
+    std::int64_t startNs_ = 0;                // when the device was attached, for --verify's report
+    std::uint64_t runLength_ = 0;             // the retraces a recording plays, if known, for the progress line
+    std::optional<Progress> progress_;        // a long unattended run on a terminal
+    std::optional<std::uint64_t> firstPoll_;  // the retrace of the first poll: progress counts from it
     bool shutDown_ = false;
     std::string gameError_;  // "Error: ..." as the game printed it
     std::function<void(const std::string&)> tellPlayer_;
