@@ -196,7 +196,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const host::Moment moment{retrace, host::RetraceStartNs(retrace) + (atRetrace ? 0 : host::kSyncNs), atRetrace,
                                   !atRetrace || (what & kWaiting) != 0, (what & kGame) != 0};
         const std::size_t codesBefore = scanCodes.size(), shotsBefore = shots.size();
-        player.Step(moment, scanCodes, shots, (what & kScreen) ? &screen : nullptr);
+        const host::ScreenHash screenHash(screen);
+        player.Step(moment, scanCodes, shots, (what & kScreen) ? &screenHash : nullptr);
         CheckCodes(scanCodes, codesBefore);
         if (over) {
             Check(scanCodes.size() == codesBefore && shots.size() == shotsBefore,

@@ -141,8 +141,18 @@ std::unique_ptr<Session> Session::Make(const SessionOptions& options, const Pres
             }
         }
         session->recordedScript_ = recorded;
+        // How far a long run has come goes to a terminal only: the script's
+        // shape is read for it then alone.
+        if (Progress::Wanted(stderr)) {
+            const Script::Shape shape = script.Describe();
+            if (shape.ended) session->runLength_ = std::min(shape.end.count, options.maxRetraces);
+        }
         session->player_.emplace(std::move(script));
+        if (session->player_->Checking() && session->player_->HashesAsTheHost())
+            session->player_->ShareHash(session->hash_);
     }
+    session->hashing_ = session->Recording() ||
+                        (session->player_ && session->player_->Checking() && session->player_->HashesAsTheHost());
     if (session->privateDir_.empty()) session->filesDir_ = options.filesDir;
     {
         // The score file as the game will find it, stated in any recording
@@ -198,6 +208,8 @@ void Session::Attach(std::unique_ptr<Device> device) {
     pacer_.emplace(*device_);
     device_->lastWords = [this] { SaveRecording(); };
     startNs_ = device_->NowNs();
+    // A replay, a verification or a capture run unattended: a player's run needs no progress line.
+    if (!live_ && (player_ || capture_) && Progress::Wanted(stderr)) progress_.emplace(stderr, runLength_, startNs_);
     ShowTables();
     if (watched_) device_->Watching(*watched_, false);
 }
@@ -232,7 +244,7 @@ void Session::Event(const Announcement& news) {
     if (news.kind == Announcement::Kind::TableRead) {
         // What the game read is part of the game: a recording states it, and
         // its checks count it, so that another table cannot pass for it.
-        hash_.Add(news.text);
+        if (hashing_) hash_.Add(news.text);
         if (Recording()) recorder_.Table(recorded_, news.text);
         if (player_) player_->TableRead(news.text);
         return;
@@ -250,7 +262,7 @@ void Session::Event(const Announcement& news) {
 }
 
 void Session::Trace(std::string_view line) {
-    hash_.Add(line);
+    if (hashing_) hash_.Add(line);
     if (player_) player_->Trace(line);
     if (device_->Tracing()) device_->Trace(line);
     if (trace_ == nullptr || traceLost_) return;
@@ -286,6 +298,7 @@ void Session::Mode(int mode) {
 }
 
 int Session::End(int status) {
+    if (progress_) progress_->Done();
     status_ = status;
     return status;
 }
@@ -298,6 +311,8 @@ int Session::Quit() {
 
 int Session::Poll(const Moment& moment, const Screen& screen, std::vector<std::uint8_t>& scanCodes) {
     if (moment.atRetrace) period_ = moment.retrace;
+    if (!firstPoll_) firstPoll_ = moment.retrace;
+    if (progress_ && moment.atRetrace) progress_->At(moment.retrace - *firstPoll_, device_->NowNs());
     if (traceLost_) return End(kExitTraceLost);
     if (capture_ && capture_->Failed()) {
         std::fprintf(stderr, "soruk: the capture stopped: %s\n", capture_->Error().c_str());
@@ -332,10 +347,11 @@ int Session::Poll(const Moment& moment, const Screen& screen, std::vector<std::u
     if (!clips_.empty() && moment.atRetrace) ReapClips(false);
 
     const std::size_t first = scanCodes.size();
+    const ScreenHash screenHash(screen);
     if (Replaying()) {
         // The player's keys are dropped until the replay is over.
         shots_.clear();
-        player_->Step(moment, scanCodes, shots_, &screen);
+        player_->Step(moment, scanCodes, shots_, &screenHash);
         ScriptShots(screen);
         if (!player_->Difference().empty()) {
             std::fprintf(stderr, "%s\n", player_->Difference().c_str());
@@ -344,7 +360,7 @@ int Session::Poll(const Moment& moment, const Screen& screen, std::vector<std::u
     } else if (live_) {
         scanCodes.insert(scanCodes.end(), typed.begin(), typed.end());
     }
-    Record(moment, screen, scanCodes, first);
+    Record(moment, screenHash, scanCodes, first);
     polled_ = true;
     if (input.saveRecording && SaveRecording()) device_->Saved(Made(SavedFile::Kind::Recording, options_.record));
 
@@ -386,7 +402,7 @@ bool Session::Hold(const Moment& moment, const Screen& screen, DeviceInput& inpu
     return !input.quit;
 }
 
-void Session::Record(const Moment& moment, const Screen& screen, const std::vector<std::uint8_t>& scanCodes,
+void Session::Record(const Moment& moment, const ScreenHash& screen, const std::vector<std::uint8_t>& scanCodes,
                      std::size_t from) {
     if (!Recording()) return;
     // A replay counts its first wait from its first poll point: so does the record.
@@ -394,7 +410,7 @@ void Session::Record(const Moment& moment, const Screen& screen, const std::vect
     recorded_ = moment.retrace - firstRetrace_;
     for (std::size_t i = from; i < scanCodes.size(); ++i) recorder_.Key(recorded_, scanCodes[i], !moment.atRetrace);
     if (moment.atRetrace && recorded_ > 0 && recorded_ % kCheckInterval == 0)
-        recorder_.Check(recorded_, hash_.Value(), StateHash::OfScreen(screen));
+        recorder_.Check(recorded_, hash_.Value(), screen.Value());
 }
 
 // A replay's game reads the table its recorded game read, which another game
@@ -574,6 +590,7 @@ void Session::ReapClips(bool wait) {
 int Session::Shutdown(int status) {
     if (shutDown_) return status;
     shutDown_ = true;
+    if (progress_) progress_->Done();
     ReapClips(true);
     // What could not be completed here shows in the exit status, unless the
     // program already ends with a failure of its own.

@@ -16,6 +16,7 @@
 #include "host/host.h"
 #include "host/options.h"
 #include "host/pacing.h"
+#include "host/progress.h"
 #include "host/replay/replays.h"
 #include "host/replay/script.h"
 #include "host/replay/state_hash.h"
@@ -79,7 +80,7 @@ private:
     int Quit();
     bool Hold(const Moment& moment, const Screen& screen, DeviceInput& input);
     void TraceLost();
-    void Record(const Moment& moment, const Screen& screen, const std::vector<std::uint8_t>& scanCodes,
+    void Record(const Moment& moment, const ScreenHash& screen, const std::vector<std::uint8_t>& scanCodes,
                 std::size_t from);
     bool SaveRecording();
     void KeepReplay(const TableEntry& entry);
@@ -110,7 +111,8 @@ private:
     std::string filesDir_;
     std::string privateDir_;  // made for a replay's own score file; removed at the end
     ScriptRecorder recorder_;
-    StateHash hash_;
+    StateHash hash_;        // the run's: for the recording's checks, and a replay's that hash the same
+    bool hashing_ = false;  // someone reads it
     bool polled_ = false;
     std::uint64_t firstRetrace_ = 0;  // recordings count from the first poll point, as replays do
     std::uint64_t recorded_ = 0;      // the retrace of the latest poll, counted so
@@ -126,9 +128,12 @@ private:
     std::uint32_t divisor_ = 0;  // the speaker as last set
     std::uint64_t period_ = 0;   // the retrace that started the period now scanned out
 
-    int status_ = kExitNormal;  // the status this session ended the program with
-    bool quit_ = false;         // by the player, not by the game
-    std::int64_t startNs_ = 0;  // when the device was attached, for --verify's report
+    int status_ = kExitNormal;                // the status this session ended the program with
+    bool quit_ = false;                       // by the player, not by the game
+    std::int64_t startNs_ = 0;                // when the device was attached, for --verify's report
+    std::uint64_t runLength_ = 0;             // the retraces a recording plays, if known, for the progress line
+    std::optional<Progress> progress_;        // a long unattended run on a terminal
+    std::optional<std::uint64_t> firstPoll_;  // the retrace of the first poll: progress counts from it
     bool shutDown_ = false;
     std::string gameError_;  // "Error: ..." as the game printed it
     std::function<void(const std::string&)> tellPlayer_;

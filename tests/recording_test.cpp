@@ -232,3 +232,68 @@ TEST(Recording, AnEntryPushedOffItsTableTakesItsReplayWithIt) {
     for (const auto& replay : replays) EXPECT_EQ(replay.filename().string().find("-N01-"), std::string::npos) << replay;
     EXPECT_EQ(replays.back().filename().string().rfind("L1-3500-N11-", 0), 0u) << replays.back();
 }
+
+namespace {
+
+// The line of the first check at or after `from` whose trace hash is not
+// the empty one, and one of the two hashes on it with its last digit changed.
+std::size_t ChangeACheck(std::vector<std::string>& lines, std::size_t from, bool screen) {
+    for (std::size_t i = from; i < lines.size(); ++i) {
+        std::istringstream fields(lines[i]);
+        std::string word, retrace, trace, shown;
+        fields >> word >> retrace >> trace >> shown;
+        if (word != "check" || trace == "cbf29ce484222325" || (screen && shown.empty())) continue;
+        std::string& line = lines[i];
+        const std::size_t digit = screen ? line.size() - 1 : line.find(trace) + 15;
+        line[digit] = line[digit] == '0' ? '1' : '0';
+        return i;
+    }
+    return 0;
+}
+
+}  // namespace
+
+// A replay's checks and the recording made while it plays read one hash of
+// the run when the recording states its tables (this version's), and hash
+// on their own when it does not (the released version's): either way a
+// replay re-recorded is the same game, and one changed hash fails at its check.
+TEST(Recording, OneChangedHashFailsAtItsCheckWhoeverHashes) {
+    const std::string dir = TempDir();
+    std::ofstream(dir + "/game.txt") << TwoEntries("ANN", "BOB");
+    ASSERT_EQ(Soruk(dir, "--input game.txt --record new.txt").status, 0);
+    fs::copy_file(std::string(SORUK_TEST_DATA) + "/recording-1.0.0.txt", dir + "/old.txt");
+    // Two entries with the tables read, recorded before the hashes were shared.
+    fs::copy_file(std::string(SORUK_TEST_DATA) + "/recording-tables.txt", dir + "/tables.txt");
+    const std::string fresh = ReadFile(dir + "/new.txt");
+    ASSERT_NE(fresh.find("\ntable 01"), std::string::npos)
+        << "no table read after an entry: the hash of tables is untried";
+    for (const char* name : {"new.txt", "tables.txt", "old.txt"}) {
+        SCOPED_TRACE(name);
+        const std::string text = ReadFile(dir + "/" + name);
+        // Replayed while recording: the session's hash makes the new checks.
+        const Ran again = Soruk(dir, std::string("--input ") + name + " --record again.txt");
+        ASSERT_EQ(again.status, 0) << again.said;
+        if (std::string(name) != "old.txt") {
+            EXPECT_EQ(ReadFile(dir + "/again.txt"), text);
+        }
+        EXPECT_EQ(Soruk(dir, "--verify again.txt").status, 0);
+        for (const bool screen : {false, true}) {
+            if (screen && std::string(name) == "old.txt") continue;  // it checks the trace alone
+            SCOPED_TRACE(screen ? "the screen's hash" : "the trace's hash");
+            std::vector<std::string> lines = Lines(text);
+            const std::size_t changed = ChangeACheck(lines, lines.size() / 2, screen);
+            ASSERT_GT(changed, 0u);
+            std::ofstream(dir + "/changed.txt") << Join(lines, lines.size());
+            const std::string retrace = lines[changed].substr(6, lines[changed].find(' ', 6) - 6);
+            for (const char* how : {"--verify changed.txt", "--input changed.txt --record again.txt"}) {
+                SCOPED_TRACE(how);
+                const Ran r = Soruk(dir, how);
+                EXPECT_EQ(r.status, 7) << r.said;
+                EXPECT_NE(r.said.find("changed.txt:" + std::to_string(changed + 1) +
+                                      ": the game differs from the recording at retrace " + retrace),
+                          std::string::npos)
+                    << r.said;
+            }
+        }
+    }
+}

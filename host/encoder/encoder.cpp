@@ -11,7 +11,6 @@ extern "C" {
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -23,6 +22,7 @@ extern "C" {
 
 #include "host/atomic_file.h"
 #include "host/media/capture.h"
+#include "host/media/yuv.h"
 #include "host/modules.h"
 
 namespace host {
@@ -83,6 +83,7 @@ public:
             graphics_ = data_[at_] != 0;
             dac_ = &data_[at_ + 1];
             const std::uint8_t* mask = &data_[at_ + 1 + 768];
+            changed_ = mask;
             at_ += 1 + 768 + kHeight / 8;
             for (int y = 0; y < kHeight; ++y) {
                 if (!(mask[y / 8] & (1u << (y % 8)))) continue;
@@ -93,12 +94,15 @@ public:
         bool Graphics() const { return graphics_; }
         const std::uint8_t* Dac() const { return dac_; }
         const std::uint8_t* Vram() const { return vram_.data(); }
+        // The rows that differ from the picture before (every row of the first).
+        const std::uint8_t* Changed() const { return changed_; }
 
     private:
         const std::vector<std::uint8_t>& data_;
         std::size_t at_ = 0;
         bool graphics_ = false;
         const std::uint8_t* dac_ = nullptr;
+        const std::uint8_t* changed_ = nullptr;
         std::array<std::uint8_t, kWidth * kHeight> vram_{};
     };
 
@@ -343,51 +347,6 @@ bool Encoder::SendAudio(const AVFrame* frame) {
     }
 }
 
-// Y'CbCr of a picture, each VGA pixel scale x scale; each chroma sample is
-// the mean of the four pixels it covers. BT.709 in the studio range.
-void Convert(const FrameStore::Reader& in, int scale, AVFrame* out) {
-    static const std::uint8_t kBlank[kWidth * kHeight] = {};
-    std::array<std::uint8_t, 256> luma{};
-    std::array<int, 256> cb{}, cr{};
-    // Text goes to the terminal; the picture is black meanwhile.
-    const bool graphics = in.Graphics();
-    for (int i = 0; i < 256; ++i) {
-        const std::uint8_t* c = in.Dac() + i * 3;
-        const double r = graphics ? (c[0] & 63) / 63.0 : 0, g = graphics ? (c[1] & 63) / 63.0 : 0,
-                     b = graphics ? (c[2] & 63) / 63.0 : 0;
-        const double y = 0.2126 * r + 0.7152 * g + 0.0722 * b;
-        luma[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(std::lround(16 + 219 * y));
-        cb[static_cast<std::size_t>(i)] = static_cast<int>(std::lround(128 + 224 * (b - y) / 1.8556));
-        cr[static_cast<std::size_t>(i)] = static_cast<int>(std::lround(128 + 224 * (r - y) / 1.5748));
-    }
-    const std::uint8_t* vram = graphics ? in.Vram() : kBlank;
-    const int width = kWidth * scale, height = kHeight * scale;
-    for (int row = 0; row < height; ++row) {
-        std::uint8_t* o = out->data[0] + static_cast<std::ptrdiff_t>(row) * out->linesize[0];
-        if (row % scale != 0) {  // the same VGA row again
-            std::memcpy(o, o - out->linesize[0], static_cast<std::size_t>(width));
-            continue;
-        }
-        const std::uint8_t* src = vram + (row / scale) * kWidth;
-        for (int x = 0; x < kWidth; ++x) {
-            const std::uint8_t v = luma[src[x]];
-            for (int k = 0; k < scale; ++k) *o++ = v;
-        }
-    }
-    for (int cy = 0; cy < height / 2; ++cy) {
-        const std::uint8_t* top = vram + (2 * cy / scale) * kWidth;
-        const std::uint8_t* bottom = vram + ((2 * cy + 1) / scale) * kWidth;
-        std::uint8_t* u = out->data[1] + static_cast<std::ptrdiff_t>(cy) * out->linesize[1];
-        std::uint8_t* v = out->data[2] + static_cast<std::ptrdiff_t>(cy) * out->linesize[2];
-        for (int cx = 0; cx < width / 2; ++cx) {
-            const int left = 2 * cx / scale, right = (2 * cx + 1) / scale;
-            const std::size_t a = top[left], b = top[right], c = bottom[left], d = bottom[right];
-            u[cx] = static_cast<std::uint8_t>((cb[a] + cb[b] + cb[c] + cb[d] + 2) / 4);
-            v[cx] = static_cast<std::uint8_t>((cr[a] + cr[b] + cr[c] + cr[d] + 2) / 4);
-        }
-    }
-}
-
 void Encoder::EncodeChunk(Chunk& chunk) {
     std::string why;
     AVCodecContext* video = NewVideoCodec(1, why);
@@ -409,6 +368,7 @@ void Encoder::EncodeChunk(Chunk& chunk) {
         if (av_frame_get_buffer(picture, 0) < 0) fail("out of memory", 0);
     }
     FrameStore::Reader reader(chunk.frames);
+    YuvConverter converter(std::max(1, settings_.scale));
     auto drain = [&] {
         for (;;) {
             const int rc = avcodec_receive_packet(video, packet);
@@ -422,7 +382,11 @@ void Encoder::EncodeChunk(Chunk& chunk) {
         reader.Next();
         if (av_frame_make_writable(picture) < 0) fail("out of memory", 0);
         if (!chunk.error.empty()) break;
-        Convert(reader, std::max(1, settings_.scale), picture);
+        // The picture still holds the frame before (a copy of it if the
+        // encoder kept that one), so only the changed rows are written.
+        converter.Convert(Screen{reader.Vram(), reader.Dac(), reader.Graphics() ? 0x13 : 0x03}, reader.Changed(),
+                          YuvPlanes{{picture->data[0], picture->data[1], picture->data[2]},
+                                    {picture->linesize[0], picture->linesize[1], picture->linesize[2]}});
         picture->pts = i;
         // Each chunk starts with a key frame, so that it stands on its own.
         picture->pict_type = i == 0 ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;

@@ -393,7 +393,7 @@ std::optional<std::string> ScriptPlayer::TableReading() {
 
 void ScriptPlayer::TableRead(const std::string& bytes) {
     if (!tables_) return;
-    hash_.Add(bytes);
+    if (shared_ == nullptr) hash_.Add(bytes);
     // The game met the table the recorded game read, or the replay is not that game.
     if (difference_.empty() && !Finished() && (!handed_ || *handed_ != bytes))
         difference_ = script_.name + ": the game read a score file the recording does not state (line " +
@@ -477,7 +477,7 @@ void ScriptPlayer::Press(const KeyCode& key, bool down, std::vector<std::uint8_t
 }
 
 void ScriptPlayer::Step(const Moment& moment, std::vector<std::uint8_t>& scanCodes, std::vector<std::string>& shots,
-                        const Screen* screen) {
+                        const ScreenHash* screen) {
     if (!started_) {
         started_ = true;
         firstRetrace_ = moment.retrace;
@@ -553,8 +553,9 @@ void ScriptPlayer::Step(const Moment& moment, std::vector<std::uint8_t>& scanCod
             case Command::Check:
                 // Recorded at retrace starts only.
                 if (!moment.atRetrace) return;
-                if (moment.retrace - firstRetrace_ != cmd.count || hash_.Value() != cmd.hash ||
-                    (cmd.hasScreen && (screen == nullptr || StateHash::OfScreen(*screen) != cmd.screen))) {
+                if (moment.retrace - firstRetrace_ != cmd.count ||
+                    (shared_ != nullptr ? shared_->Value() : hash_.Value()) != cmd.hash ||
+                    (cmd.hasScreen && (screen == nullptr || screen->Value() != cmd.screen))) {
                     Differs(cmd);
                     return;
                 }

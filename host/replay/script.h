@@ -102,7 +102,7 @@ public:
     // returns the shot files to write now (in order). screen: what shows now,
     // for the checks that cover it.
     void Step(const Moment& moment, std::vector<std::uint8_t>& scanCodes, std::vector<std::string>& shots,
-              const Screen* screen = nullptr);
+              const ScreenHash* screen = nullptr);
 
     bool Finished() const;
     // The script's end line was met where it said.
@@ -126,7 +126,14 @@ public:
     // Checks: the host hands over every trace line while Checking().
     std::size_t Checks() const { return checks_; }
     bool Checking() const { return checks_ > 0; }
-    void Trace(std::string_view line) { hash_.Add(line); }
+    void Trace(std::string_view line) {
+        if (shared_ == nullptr && checks_ > 0) hash_.Add(line);
+    }
+    // A recording that states its tables hashes what the host's own hash of
+    // the run does (the starting scores, each trace line, each table read):
+    // then its checks read that one, and no line is hashed twice.
+    bool HashesAsTheHost() const { return tables_; }
+    void ShareHash(const StateHash& hash) { shared_ = &hash; }
     // A check found the game different; the script stops there. Empty if not.
     const std::string& Difference() const { return difference_; }
     // The next check, if the game ended before it: the message to give. Empty if none.
@@ -164,6 +171,7 @@ private:
     std::deque<std::string> tableLines_;  // table lines met, not yet read by the game
     std::optional<std::string> handed_;   // the table handed for the read under way
     StateHash hash_;
+    const StateHash* shared_ = nullptr;  // the host's, when it hashes the same
     std::string difference_;
 };
 

@@ -1,6 +1,8 @@
 #include "host/replay/state_hash.h"
 
+#include <bit>
 #include <cstdio>
+#include <cstring>
 
 namespace host {
 
@@ -15,8 +17,12 @@ std::uint64_t StateHash::OfScreen(const Screen& screen) {
     const auto add = [&h](const std::uint8_t* bytes, std::size_t n) {
         std::size_t i = 0;
         for (; i + 8 <= n; i += 8) {
+            // Little-endian, one load where the machine is so.
             std::uint64_t word = 0;
-            for (int b = 7; b >= 0; --b) word = word << 8 | bytes[i + static_cast<std::size_t>(b)];
+            if constexpr (std::endian::native == std::endian::little)
+                std::memcpy(&word, bytes + i, 8);
+            else
+                for (int b = 7; b >= 0; --b) word = word << 8 | bytes[i + static_cast<std::size_t>(b)];
             h = (h ^ word) * kPrime;
         }
         for (; i < n; ++i) h = (h ^ bytes[i]) * kPrime;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,21 @@ public:
 private:
     static constexpr std::uint64_t kPrime = 0x100000001b3ull;
     std::uint64_t value_ = 0xcbf29ce484222325ull;
+};
+
+// The screen's hash at one poll, made the first time a check asks for it:
+// a replay's checks and the new recording's fall on the same retraces.
+class ScreenHash {
+public:
+    explicit ScreenHash(const Screen& screen) : screen_(screen) {}
+    std::uint64_t Value() const {
+        if (!value_) value_ = StateHash::OfScreen(screen_);
+        return *value_;
+    }
+
+private:
+    const Screen& screen_;
+    mutable std::optional<std::uint64_t> value_;
 };
 
 // Retraces between two checks in a recorded script: about a second.
