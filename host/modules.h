@@ -19,8 +19,8 @@ namespace host {
 // hashes the code of this header and of the host headers it includes
 // (cmake/module_interface.cmake) and stops here, with the hash to record,
 // until kModuleHeadersHash is the hash kModuleInterface was raised for.
-inline constexpr int kModuleInterface = 8;
-inline constexpr const char* kModuleHeadersHash = "21e2ff35da61c379";
+inline constexpr int kModuleInterface = 9;
+inline constexpr const char* kModuleHeadersHash = "fc43e5e4b0eb9b76";
 static_assert(std::string_view(kModuleHeadersHash) == SORUK_MODULE_HEADERS_HASH, SORUK_MODULE_HEADERS_CHANGED);
 
 struct ModuleStamp {

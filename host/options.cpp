@@ -167,6 +167,10 @@ void Describe(CLI::App& app, Options& o, Extra& x) {
         ->option_text("cone|raw")
         ->check(CLI::IsMember({"cone", "raw"}).description(""))
         ->group(play);
+    app.add_flag("--runahead,!--no-runahead", o.session.runAhead,
+                 "In play, show each frame one retrace sooner: the frame a key begins is run at once, unseen and "
+                 "unheard, and shown; the game then runs it as always (default: off)")
+        ->group(play);
     app.add_flag("--user-scores,!--no-user-scores", o.userScores,
                  std::string("Keep the score file in ") + kScoresDir + " (default: in the current directory)")
         ->group(play);
