@@ -391,7 +391,13 @@ void Session::Polled(const Moment& moment, Machine& machine) {
 // again, seen and heard, as it always did. Outside play this steps aside.
 void Session::RunAhead(Machine& machine) {
     ahead_ = false;
-    if (!machine.Keep(aheadState_).empty()) return;
+    if (!machine.Unkeepable().empty()) return;
+    if (const std::string why = machine.Keep(aheadState_); !why.empty()) {
+        // In play every state can be kept: the frames go unhurried rather than wrong.
+        if (!aheadRefused_) std::fprintf(stderr, "soruk: no frame is run ahead: %s\n", why.c_str());
+        aheadRefused_ = true;
+        return;
+    }
     const Screen next = machine.RunAhead();
     aheadPicture_.resize(kScreenBytes + kDacBytes);
     std::memcpy(aheadPicture_.data(), next.vram, kScreenBytes);
@@ -435,8 +441,12 @@ void Session::GoBack(const Place& place) {
 
 void Session::CheckState(Machine& machine) {
     std::vector<std::uint8_t> state;
-    if (!machine.Keep(state).empty()) {
+    if (!machine.Unkeepable().empty()) {
         rewind_.reset();  // a state kept before a screen is never gone back to
+        return;
+    }
+    if (const std::string why = machine.Keep(state); !why.empty()) {
+        broken_ = "the state cannot be kept in play: " + why;
         return;
     }
     if (const std::string why = machine.PutBack(state); !why.empty()) {

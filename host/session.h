@@ -148,6 +148,7 @@ private:
     // Run-ahead: the next frame's picture, composed at the poll and shown in
     // this period in place of the game's own, which is one frame behind.
     bool ahead_ = false;
+    bool aheadRefused_ = false;  // a state in play that could not be kept, said once
     std::vector<std::uint8_t> aheadState_;
     std::vector<std::uint8_t> aheadPicture_;  // video memory, then the DAC
     Screen aheadScreen_{};

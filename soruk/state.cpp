@@ -71,7 +71,12 @@ void KeepObject(pc::Archive& a, Sprite2D& S) {
     a(S.ImageFlag)(S.Pos)(S.StartPoint)(S.EndPoint)(S.Active)(S.VelocityX)(S.VelocityY)(S.SpriteSpec1)(S.SpriteSpec2);
     // The game gives no sprite a picture of its own.
     a.OneOf(S.SPData, {static_cast<PCXImage*>(nullptr)});
-    a.OneOf(S.ColMap, {static_cast<CollisionMap*>(nullptr), TargetCollisionMap, ArrowCollisionMap});
+    // A sprite left inactive by an earlier level still points at its map,
+    // which is gone: the game sets the map again before it uses it.
+    CollisionMap* Map = S.ColMap;
+    if (Map != TargetCollisionMap && Map != ArrowCollisionMap) Map = nullptr;
+    a.OneOf(Map, {static_cast<CollisionMap*>(nullptr), TargetCollisionMap, ArrowCollisionMap});
+    if (a.PutsBack()) S.ColMap = Map;
 }
 
 void KeepObject(pc::Archive& a, ImageList& L) {
