@@ -20,7 +20,7 @@ namespace host {
 // (cmake/module_interface.cmake) and stops here, with the hash to record,
 // until kModuleHeadersHash is the hash kModuleInterface was raised for.
 inline constexpr int kModuleInterface = 9;
-inline constexpr const char* kModuleHeadersHash = "fc43e5e4b0eb9b76";
+inline constexpr const char* kModuleHeadersHash = "03192da98787ebd8";
 static_assert(std::string_view(kModuleHeadersHash) == SORUK_MODULE_HEADERS_HASH, SORUK_MODULE_HEADERS_CHANGED);
 
 struct ModuleStamp {

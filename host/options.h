@@ -34,7 +34,7 @@ struct SessionOptions {
     bool verify = false;            // --verify FILE: input is FILE, its checks must all hold
     std::string filesDir;           // where the game keeps its score file and each entry's replay; empty: here
     bool replays = true;            // each table entry's keys kept in filesDir/replays
-    bool runAhead = false;          // --runahead: in play, each frame shown one retrace sooner
+    bool runAhead = true;           // --runahead: in play, each frame shown one retrace sooner
 };
 
 // What the window module gets: only its own settings.

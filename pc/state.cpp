@@ -43,7 +43,10 @@ std::string Refusal() {
     return {};
 }
 
+// Into the bytes' own room: a state is kept at every retrace in play, and a
+// fresh block of its size would cost more than the keeping.
 void KeepAll(std::vector<std::uint8_t>& bytes) {
+    bytes.clear();
     Archive a = Archive::Keeping(bytes);
     MachineList(a);
     if (a.Failed()) bytes.clear();
@@ -52,7 +55,7 @@ void KeepAll(std::vector<std::uint8_t>& bytes) {
 std::string PutBackAll(const std::vector<std::uint8_t>& state) {
     // Kept first, so that a state that turns out wrong half-way leaves the
     // machine as it stood rather than half put back.
-    std::vector<std::uint8_t> standing;
+    static std::vector<std::uint8_t> standing;
     KeepAll(standing);
     if (standing.empty()) return "a part of the state has no name to keep it by";
     Archive a = Archive::PuttingBack(state);
@@ -134,18 +137,22 @@ void Archive::Bytes(void* data, std::size_t n) {
 }
 
 Archive& Archive::Handler(InterruptHandler& handler) {
+    // Most vectors are empty: a byte says so, and only a handler has a name.
+    std::uint8_t present = handler != nullptr;
+    (*this)(present);
+    if (PutsBack() && !failed_ && present == 0) {
+        handler = nullptr;
+        return *this;
+    }
+    if (present == 0 || failed_) return *this;
     std::string name;
-    if (!PutsBack() && handler != nullptr) {
+    if (!PutsBack()) {
         for (const auto& [known, h] : Names())
             if (h == handler) name = known;
         if (name.empty()) Fail();  // a handler nobody named cannot be found again
     }
     (*this)(name);
     if (!PutsBack() || failed_) return *this;
-    if (name.empty()) {
-        handler = nullptr;
-        return *this;
-    }
     for (const auto& [known, h] : Names())
         if (known == name) {
             handler = h;
@@ -171,11 +178,8 @@ void SetProgramState(const ProgramState& given) {
 
 std::string KeepState(std::vector<std::uint8_t>& state) {
     if (std::string why = Refusal(); !why.empty()) return why;
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(state.capacity());
-    KeepAll(bytes);
-    if (bytes.empty()) return "a part of the state has no name to keep it by";
-    state = std::move(bytes);
+    KeepAll(state);
+    if (state.empty()) return "a part of the state has no name to keep it by";
     return {};
 }
 

@@ -34,14 +34,14 @@ public:
         Bytes(&value, sizeof value);
         return *this;
     }
-    // The game's key tables are volatile: they are copied a byte at a time.
+    // The game's key tables are volatile: they go through a plain copy.
     template <std::size_t N>
     Archive& operator()(volatile std::uint8_t (&table)[N]) {
-        for (auto& b : table) {
-            std::uint8_t v = b;
-            (*this)(v);
-            b = v;
-        }
+        std::uint8_t copy[N];
+        for (std::size_t i = 0; i < N; ++i) copy[i] = table[i];
+        (*this)(copy);
+        if (PutsBack() && !failed_)
+            for (std::size_t i = 0; i < N; ++i) table[i] = copy[i];
         return *this;
     }
     Archive& operator()(std::string& text);
@@ -113,8 +113,9 @@ struct ProgramState {
 };
 void SetProgramState(const ProgramState& program);
 
-// Keeps the whole machine into state, or says why it cannot (the state is
-// then left as it was). Only at a poll of the host.
+// Keeps the whole machine into state, or says why it cannot (refused, the
+// state is left as it was; a part without a name empties it). Only at a poll
+// of the host.
 std::string KeepState(std::vector<std::uint8_t>& state);
 // Puts the machine back as it was kept, or says why not; a put-back that
 // fails leaves the machine as it stood.
