@@ -25,8 +25,18 @@ public:
     void Mode(int) override {}
     bool Tracing() const override { return tracing; }
     void Trace(std::string_view line) override { bytes += line.size(); }
+    // At the frame's poll: the state kept and put back, with the next frame
+    // run ahead between when asked, as the session does.
+    void Polled(const host::Moment&, host::Machine& machine) override {
+        if (!keep) return;
+        if (!machine.Keep(state).empty()) failed = true;
+        if (runAhead) machine.RunAhead();
+        if (!machine.PutBack(state).empty()) failed = true;
+    }
     bool tracing = false;
     std::size_t bytes = 0;
+    bool keep = false, runAhead = false, failed = false;
+    std::vector<std::uint8_t> state;
 };
 
 BenchHost* StartLevelFour() {
@@ -106,6 +116,30 @@ void BM_BusyFrameLevel4Traced(benchmark::State& state) {
     StartLevelFour()->tracing = false;
 }
 BENCHMARK(BM_BusyFrameLevel4Traced)->Repetitions(9)->ReportAggregatesOnly(true);
+
+// The same with the machine's state kept and put back at the frame's poll,
+// and with the next frame run ahead between, as run-ahead does.
+void BusyFrameWithState(benchmark::State& state, bool runAhead) {
+    BenchHost* host = StartLevelFour();
+    host->keep = true;
+    host->runAhead = runAhead;
+    for (auto _ : state) {
+        ArmBusyFrame();
+        PlayFrame();
+        benchmark::ClobberMemory();
+    }
+    host->keep = host->runAhead = false;
+    if (host->failed) state.SkipWithError("the state was not kept and put back");
+    state.counters["state_bytes"] = static_cast<double>(host->state.size());
+}
+void BM_BusyFrameLevel4KeptAndPutBack(benchmark::State& state) {
+    BusyFrameWithState(state, false);
+}
+BENCHMARK(BM_BusyFrameLevel4KeptAndPutBack)->Repetitions(9)->ReportAggregatesOnly(true);
+void BM_BusyFrameLevel4RunAhead(benchmark::State& state) {
+    BusyFrameWithState(state, true);
+}
+BENCHMARK(BM_BusyFrameLevel4RunAhead)->Repetitions(9)->ReportAggregatesOnly(true);
 
 // What arming the busy state alone costs, to take off the figures above.
 void BM_ArmOnly(benchmark::State& state) {

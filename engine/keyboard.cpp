@@ -4,6 +4,7 @@
 #include "pc/dos.h"
 #include "pc/keyboard.h"
 #include "pc/ports.h"
+#include "pc/state.h"
 
 namespace {
 pc::InterruptHandler OldInt9Handler = nullptr;
@@ -29,6 +30,7 @@ void SetButtonKeysMode() {
     for (auto& k : KeyStateArray) k = 0;
     for (auto& k : WasPressedArray) k = 0;
     OldInt9Handler = pc::getvect(9);
+    pc::NameHandler("KeyIntHandler", KeyIntHandler);
     pc::setvect(9, KeyIntHandler);
     KeyboardStateFlag = NEW_HANDLER;
 }
@@ -60,4 +62,9 @@ int GetTrueKeyState(int ScanCode) {
 
 int IsButtonState() {
     return KeyboardStateFlag;
+}
+
+void KeyboardHandlerState(pc::Archive& a) {
+    a.Handler(OldInt9Handler);
+    a(KeyboardStateFlag)(KeyStateArray)(WasPressedArray);
 }

@@ -12,3 +12,9 @@ void SetNormalKeysMode();
 int GetKeyState(int ScanCode);
 int GetTrueKeyState(int ScanCode);
 int IsButtonState();
+
+namespace pc {
+class Archive;
+}
+// The handler's state, for the machine's (pc/state.h).
+void KeyboardHandlerState(pc::Archive& a);

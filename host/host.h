@@ -81,6 +81,23 @@ struct Announcement {
     std::string text;
 };
 
+// The machine's whole state, for a host that runs a frame ahead or puts the
+// game back where it stood. Each call says why it could not, or is empty.
+class Machine {
+public:
+    virtual ~Machine() = default;
+    // Why the state cannot be kept here (outside play: a screen, a fade, the
+    // name entry, the end of a level); empty when it can.
+    virtual std::string Unkeepable() const = 0;
+    virtual std::string Keep(std::vector<std::uint8_t>& state) = 0;
+    // Never half done: a state that cannot be put back leaves the machine as it stood.
+    virtual std::string PutBack(const std::vector<std::uint8_t>& state) = 0;
+    // Runs the program on, unseen and unheard, until the next frame's picture
+    // is in video memory, and gives that picture. The machine is left there:
+    // the host puts back the state it kept before.
+    virtual Screen RunAhead() = 0;
+};
+
 // Returned by Poll to let the program run on.
 inline constexpr int kRunOn = -1;
 
@@ -95,6 +112,13 @@ public:
     // clock if this host does, and append the scan-code bytes (set 1) that
     // arrived. Returns kRunOn, or an exit status to end the program now.
     virtual int Poll(const Moment& moment, const Screen& screen, std::vector<std::uint8_t>& scanCodes) = 0;
+
+    // The keys of the poll at a retrace start are in the machine: the host may
+    // keep its state, put it back or run ahead on it.
+    virtual void Polled(const Moment& moment, Machine& machine) {
+        (void)moment;
+        (void)machine;
+    }
 
     // The speaker changes at virtual time timeNs: divisor of the 1 193 182 Hz
     // timer (channel 2), or 0 for silence.

@@ -207,6 +207,10 @@ void Describe(CLI::App& app, Options& o, Extra& x) {
         ->option_text("cone|raw")
         ->check(CLI::IsMember({"cone", "raw"}).description(""))
         ->group(play);
+    app.add_flag("--runahead,!--no-runahead", o.session.runAhead,
+                 "In play, show each frame one retrace sooner: the frame a key begins is run at once, unseen and "
+                 "unheard, and shown; the game then runs it as always (default: on; headless: off)")
+        ->group(play);
     app.add_flag("--user-scores,!--no-user-scores", o.userScores,
                  std::string("Keep the score file and the replays in ") + kScoresDir +
                      "; --no-user-scores: in the current directory (default: " + kScoresDir +
@@ -419,6 +423,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, int& status, std::str
             merged.window.sizeNamed = app.count("--scale") > 0 || app.count("--square-pixels") > 0;
             merged.window.displayNamed = app.count("--display") > 0;
             merged.window.fullscreenNamed = app.count("--fullscreen") > 0;
+            // Nobody sees a headless run: it runs ahead only when told to.
+            if (merged.headless && app.count("--runahead") == 0) merged.session.runAhead = false;
         } catch (const CLI::ParseError& e) {
             status = app.exit(e) == 0 ? 0 : 2;
             return std::nullopt;

@@ -36,6 +36,7 @@ struct SessionOptions {
     bool replays = true;            // each table entry's keys kept in filesDir/replays
     std::string shotsDir;           // --shots DIR: the window's screenshots; empty: here
     std::string videosDir;          // --videos DIR: its videos and clips; empty: here
+    bool runAhead = true;           // --runahead: in play, each frame shown one retrace sooner
 };
 
 // How the picture is drawn in the window and the page: the game's pixels

@@ -198,6 +198,18 @@ std::unique_ptr<Session> Session::Make(const SessionOptions& options, const Pres
             return nullptr;
         }
     }
+    // A test of the machine's state (tests/state_check_test.cpp): the run
+    // must come out byte for byte as it does without.
+    if (const char* check = std::getenv("SORUK_STATE_CHECK"); check != nullptr && *check != '\0') {
+        char* end = nullptr;
+        const unsigned long long n = std::strtoull(check, &end, 10);
+        if (*end != '\0' || n > 100000) {
+            std::fprintf(stderr, "soruk: SORUK_STATE_CHECK is a number of frames, 0 to 100000, not \"%s\"\n", check);
+            status = kExitUsage;
+            return nullptr;
+        }
+        session->stateCheck_ = n;
+    }
     status = kExitNormal;
     return session;
 }
@@ -228,7 +240,7 @@ int Session::ReplayOver(const Moment& moment, const Screen& screen) {
         std::vector<std::uint8_t> none;
         DeviceInput input(none);
         input.holding = true;
-        device_->Poll(moment, screen, input);
+        device_->Poll(moment, Presented(screen), input);
         if (input.shot) Screenshot(screen);
         if (input.quit || endRequested != 0) return Quit();
         device_->SleepUntil(device_->NowNs() + kNapNs);
@@ -283,7 +295,8 @@ void Session::Show(const Screen& screen) {
     // A capture takes every period, whatever the device shows of it.
     if (capture_ && period_ >= options_.captureFrom) capture_->Picture(screen, period_);
     if (video_) video_->Picture(screen, period_);
-    device_->Show(screen, period_);
+    // The frame run ahead is the picture of the next period's scan-out.
+    device_->Show(Presented(screen), ahead_ ? period_ + 1 : period_);
 }
 
 void Session::Speaker(std::int64_t timeNs, std::uint32_t divisor) {
@@ -314,6 +327,10 @@ int Session::Poll(const Moment& moment, const Screen& screen, std::vector<std::u
     if (!firstPoll_) firstPoll_ = moment.retrace;
     if (progress_ && moment.atRetrace) progress_->At(moment.retrace - *firstPoll_, device_->NowNs());
     if (traceLost_) return End(kExitTraceLost);
+    if (!broken_.empty()) {
+        std::fprintf(stderr, "soruk: %s\n", broken_.c_str());
+        return End(kExitError);
+    }
     if (capture_ && capture_->Failed()) {
         std::fprintf(stderr, "soruk: the capture stopped: %s\n", capture_->Error().c_str());
         return End(kExitCaptureFailed);
@@ -336,7 +353,7 @@ int Session::Poll(const Moment& moment, const Screen& screen, std::vector<std::u
     std::vector<std::uint8_t> typed;
     DeviceInput input(typed);
     input.replaying = Replaying();
-    device_->Poll(moment, screen, input);
+    device_->Poll(moment, Presented(screen), input);
     if (live_ && input.paused && !Hold(moment, screen, input)) return Quit();
     if (fast_ && !input.fast) pacer_->Restart();
     fast_ = live_ && input.fast;
@@ -378,6 +395,95 @@ int Session::Poll(const Moment& moment, const Screen& screen, std::vector<std::u
     return kRunOn;
 }
 
+void Session::Polled(const Moment& moment, Machine& machine) {
+    (void)moment;
+    if (stateCheck_) CheckState(machine);
+    if (options_.runAhead) RunAhead(machine);
+}
+
+// In play, the frame the keys just handed over begin is run at once from
+// the state kept here, unseen and unheard, and its picture is shown in this
+// period; the state is then put back, so the game itself runs that frame
+// again, seen and heard, as it always did. Outside play this steps aside.
+void Session::RunAhead(Machine& machine) {
+    ahead_ = false;
+    if (!machine.Unkeepable().empty()) return;
+    if (const std::string why = machine.Keep(aheadState_); !why.empty()) {
+        // In play every state can be kept: the frames go unhurried rather than wrong.
+        if (!aheadRefused_) std::fprintf(stderr, "soruk: no frame is run ahead: %s\n", why.c_str());
+        aheadRefused_ = true;
+        return;
+    }
+    const Screen next = machine.RunAhead();
+    aheadPicture_.resize(kScreenBytes + kDacBytes);
+    std::memcpy(aheadPicture_.data(), next.vram, kScreenBytes);
+    std::memcpy(aheadPicture_.data() + kScreenBytes, next.dac, kDacBytes);
+    aheadScreen_ = Screen{aheadPicture_.data(), aheadPicture_.data() + kScreenBytes, next.mode};
+    // A state just kept always comes back; if it did not, the game must not run on.
+    if (const std::string why = machine.PutBack(aheadState_); !why.empty())
+        broken_ = "the frame run ahead could not be undone: " + why;
+    ahead_ = true;
+}
+
+Session::Place Session::Here() const {
+    Place place;
+    place.player = player_;
+    place.recorder = recorder_;
+    place.hash = hash_;
+    if (trace_ != nullptr) place.traceAt = std::ftell(trace_);
+    place.period = period_;
+    place.recorded = recorded_;
+    place.firstRetrace = firstRetrace_;
+    place.polled = polled_;
+    place.divisor = divisor_;
+    return place;
+}
+
+void Session::GoBack(const Place& place) {
+    player_ = place.player;
+    recorder_ = place.recorder;
+    hash_ = place.hash;
+    if (trace_ != nullptr && !traceLost_) {
+        if (std::fflush(trace_) != 0 || TruncateFile(trace_, place.traceAt) != 0 ||
+            std::fseek(trace_, place.traceAt, SEEK_SET) != 0)
+            TraceLost();
+    }
+    period_ = place.period;
+    recorded_ = place.recorded;
+    firstRetrace_ = place.firstRetrace;
+    polled_ = place.polled;
+    divisor_ = place.divisor;
+}
+
+void Session::CheckState(Machine& machine) {
+    std::vector<std::uint8_t> state;
+    if (!machine.Unkeepable().empty()) {
+        rewind_.reset();  // a state kept before a screen is never gone back to
+        return;
+    }
+    if (const std::string why = machine.Keep(state); !why.empty()) {
+        broken_ = "the state cannot be kept in play: " + why;
+        return;
+    }
+    if (const std::string why = machine.PutBack(state); !why.empty()) {
+        broken_ = "the state just kept could not be put back: " + why;
+        return;
+    }
+    if (*stateCheck_ == 0) return;
+    if (!rewind_ || (rewind_->replayed && rewind_->polls >= *stateCheck_)) {
+        rewind_ = Rewind{std::move(state), Here(), 0, false};
+        return;
+    }
+    if (++rewind_->polls < *stateCheck_ || rewind_->replayed) return;
+    if (const std::string why = machine.PutBack(rewind_->state); !why.empty()) {
+        broken_ = "the state kept " + std::to_string(*stateCheck_) + " frames before could not be put back: " + why;
+        return;
+    }
+    GoBack(rewind_->place);
+    rewind_->polls = 0;
+    rewind_->replayed = true;
+}
+
 // Paused: the program does not run on until the player lets it, so no
 // retrace passes and a replay or a recording cannot tell. False if the
 // player quit meanwhile.
@@ -390,7 +496,7 @@ bool Session::Hold(const Moment& moment, const Screen& screen, DeviceInput& inpu
         DeviceInput again(none);
         again.replaying = input.replaying;
         again.holding = true;
-        device_->Poll(moment, screen, again);
+        device_->Poll(moment, Presented(screen), again);
         input.paused = again.paused;
         input.fast = again.fast;
         input.quit = again.quit;

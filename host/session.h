@@ -61,6 +61,7 @@ public:
 
     void Show(const Screen& screen) override;
     int Poll(const Moment& moment, const Screen& screen, std::vector<std::uint8_t>& scanCodes) override;
+    void Polled(const Moment& moment, Machine& machine) override;
     void Speaker(std::int64_t timeNs, std::uint32_t divisor) override;
     void Mode(int mode) override;
     bool Tracing() const override;
@@ -91,6 +92,24 @@ private:
     void ToggleVideo();
     void SaveClip();
     void ReapClips(bool wait);
+    // What the device is shown: the frame run ahead while there is one.
+    const Screen& Presented(const Screen& screen) const { return ahead_ ? aheadScreen_ : screen; }
+    void RunAhead(Machine& machine);
+    void CheckState(Machine& machine);
+
+    // Where the session stands beside the machine's state: a state put back
+    // is played again from here, and nothing the run wrote meanwhile stays.
+    struct Place {
+        std::optional<ScriptPlayer> player;
+        ScriptRecorder recorder;
+        StateHash hash;
+        long traceAt = 0;
+        std::uint64_t period = 0, recorded = 0, firstRetrace = 0;
+        bool polled = false;
+        std::uint32_t divisor = 0;
+    };
+    Place Here() const;
+    void GoBack(const Place& place);
 
     SessionOptions options_;
     Presentation presentation_;
@@ -127,6 +146,25 @@ private:
     std::vector<Clip> clips_;    // being made by a headless run of the game
     std::uint32_t divisor_ = 0;  // the speaker as last set
     std::uint64_t period_ = 0;   // the retrace that started the period now scanned out
+
+    // Run-ahead: the next frame's picture, composed at the poll and shown in
+    // this period in place of the game's own, which is one frame behind.
+    bool ahead_ = false;
+    bool aheadRefused_ = false;  // a state in play that could not be kept, said once
+    std::vector<std::uint8_t> aheadState_;
+    std::vector<std::uint8_t> aheadPicture_;  // video memory, then the DAC
+    Screen aheadScreen_{};
+    // SORUK_STATE_CHECK=N: every poll in play keeps and puts back the state;
+    // N > 0 also goes back N polls in play and plays them again, once each.
+    std::optional<std::uint64_t> stateCheck_;
+    struct Rewind {
+        std::vector<std::uint8_t> state;
+        Place place;
+        std::uint64_t polls = 0;
+        bool replayed = false;
+    };
+    std::optional<Rewind> rewind_;
+    std::string broken_;  // a state that did not come back: the run ends at the next poll
 
     int status_ = kExitNormal;                // the status this session ended the program with
     bool quit_ = false;                       // by the player, not by the game

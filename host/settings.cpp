@@ -81,6 +81,7 @@ std::string Apply(std::string_view key, std::string_view value, Options& o) {
     if (key == "mute") return flag(o.presentation.mute);
     if (key == "stats") return flag(o.window.stats);
     if (key == "user-scores") return flag(o.userScores);
+    if (key == "runahead") return flag(o.session.runAhead);
     if (key == "pause-unfocused") return flag(o.window.pauseUnfocused);
     if (key == "mute-unfocused") return flag(o.window.muteUnfocused);
     if (key == "notes") return flag(o.window.notes);
@@ -255,6 +256,8 @@ std::string SettingsText(const Options& o) {
          "F12's screenshots (default: the pictures folder's SORUK)");
     line(o.session.videosDir.empty() ? "# videos = ~/Videos/SORUK" : "videos = " + o.session.videosDir,
          "F10's videos and F9's clips (default: the videos folder's SORUK)");
+    line(std::string("runahead = ") + (o.session.runAhead ? "1" : "0"),
+         "1: in play, each frame shown a retrace sooner");
     line("pause-unfocused = " + yes(o.window.pauseUnfocused), "stand still while another window has the focus");
     line("mute-unfocused = " + yes(o.window.muteUnfocused), "no sound while another window has the focus");
     line("notes = " + yes(o.window.notes), "short notes over the picture: shots saved, fast, muted");

@@ -10,6 +10,7 @@
 #include "pc/internal.h"
 #include "pc/keyboard.h"
 #include "pc/speaker.h"
+#include "pc/state.h"
 
 namespace pc {
 namespace {
@@ -28,6 +29,7 @@ void RetraceStarts() {
     const host::Moment moment{retraces, now, true, detail::WaitingForKey(), ProgramOwnsKeyboard()};
     const int request = h->Poll(moment, detail::CurrentScreen(), arrived);
     detail::HandlePoll(request, arrived);
+    h->Polled(moment, detail::TheMachine());
 }
 
 // Runs the clock to target, showing each new scan-out as it is left and
@@ -48,7 +50,11 @@ void AdvanceTo(std::int64_t target) {
         }
         now = next;
         retraces = k + 1;
+        const std::uint64_t putBacks = detail::PutBacks();
         RetraceStarts();
+        // Put back at the poll: the clock stands where that state was kept,
+        // at the end of a run to a retrace like this one.
+        if (detail::PutBacks() != putBacks) return;
     }
 }
 
@@ -90,6 +96,10 @@ void ResetClock() {
     now = 0;
     retraces = 0;
     shownPeriod = std::numeric_limits<std::uint64_t>::max();
+}
+
+void ClockState(Archive& a) {
+    a(now)(retraces)(shownPeriod);
 }
 
 // A read sees the bit as it is, then lets time run to its next change: the

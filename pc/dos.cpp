@@ -16,6 +16,7 @@
 #include "host/platform.h"
 #include "pc/internal.h"
 #include "pc/machine.h"
+#include "pc/state.h"
 
 namespace fs = std::filesystem;
 
@@ -175,7 +176,7 @@ int remove(const char* dosName) {
 
 void exit(int status) {
     std::fflush(stdout);
-    if (host::Host* h = detail::AttachedHost()) status = h->Shutdown(status);
+    if (host::Host* h = detail::PoweredHost()) status = h->Shutdown(status);
     std::exit(status);
 }
 
@@ -184,7 +185,7 @@ void AssertionFailed(const char* expression, const char* file, int line) {
     std::fprintf(stderr, "Assertion failed: %s, file %s, line %d\n", expression, file, line);
     std::fputs("Abnormal program termination\n", stderr);
     std::fflush(stderr);
-    if (host::Host* h = detail::AttachedHost()) h->Shutdown(3);
+    if (host::Host* h = detail::PoweredHost()) h->Shutdown(3);
     // An abort: the program's objects are not destroyed.
     std::_Exit(3);
 }
@@ -231,6 +232,12 @@ char* ltoa(long value, char* string, int radix) {
 }
 
 namespace detail {
+// The heap's test hook and its count of blocks are the heap's, not the
+// program's: a put-back neither re-arms a failure nor forgets a block.
+void DosState(Archive& a) {
+    a(randNext);
+}
+
 void ResetDos() {
     failAt = 0;
     randNext = 1;

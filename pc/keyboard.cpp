@@ -8,6 +8,7 @@
 #include "pc/dos.h"
 #include "pc/internal.h"
 #include "pc/ports.h"
+#include "pc/state.h"
 
 namespace pc {
 namespace {
@@ -169,6 +170,11 @@ void ResetKeyboard() {
     secondByte = -1;
     waitingInGetch = false;
     enable();
+}
+
+void KeyboardState(Archive& a) {
+    for (InterruptHandler& v : vectors) a.Handler(v);
+    a(port60)(pending)(buffer)(prefixE0)(leftShift)(rightShift)(ctrl)(alt)(capsLock)(secondByte)(waitingInGetch);
 }
 
 std::uint8_t KeyboardData() {

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "pc/internal.h"
+#include "pc/state.h"
 
 namespace pc {
 namespace {
@@ -11,11 +12,14 @@ std::unique_ptr<host::Host> attachedHost;
 // Kept with the power rather than in the DOS services, so that no reset can
 // lose it and nothing can set it but a power-on.
 std::string filesDir;
+bool unseen = false;  // running ahead: the host sees and hears none of it
 }  // namespace
 
 void PowerOn(std::unique_ptr<host::Host> attached, std::string filesDirectory) {
     attachedHost = std::move(attached);
     filesDir = std::move(filesDirectory);
+    unseen = false;
+    SetProgramState({});
     detail::ResetClock();
     detail::ResetVga();
     detail::ResetKeyboard();
@@ -33,19 +37,27 @@ const std::string& FilesDirectory() {
 }
 
 bool Tracing() {
-    return attachedHost && attachedHost->Tracing();
+    host::Host* h = detail::AttachedHost();
+    return h != nullptr && h->Tracing();
 }
 
 void Trace(std::string_view line) {
-    if (attachedHost) attachedHost->Trace(line);
+    if (host::Host* h = detail::AttachedHost()) h->Trace(line);
 }
 
 void Announce(const host::Announcement& news) {
-    if (attachedHost) attachedHost->Event(news);
+    if (host::Host* h = detail::AttachedHost()) h->Event(news);
+}
+
+void RunUnseen(bool on) {
+    unseen = on;
 }
 
 namespace detail {
 host::Host* AttachedHost() {
+    return unseen ? nullptr : attachedHost.get();
+}
+host::Host* PoweredHost() {
     return attachedHost.get();
 }
 }  // namespace detail

@@ -2,6 +2,7 @@
 #include "pc/ports.h"
 
 #include "pc/internal.h"
+#include "pc/state.h"
 
 namespace pc {
 namespace {
@@ -46,5 +47,11 @@ void enable() {
 bool InterruptsEnabled() {
     return interruptsEnabled;
 }
+
+namespace detail {
+void PortsState(Archive& a) {
+    a(interruptsEnabled);
+}
+}  // namespace detail
 
 }  // namespace pc

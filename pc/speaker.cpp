@@ -3,6 +3,7 @@
 
 #include "pc/clock.h"
 #include "pc/internal.h"
+#include "pc/state.h"
 
 namespace pc {
 namespace {
@@ -35,6 +36,10 @@ unsigned SpeakerHz() {
 }
 
 namespace detail {
+void SpeakerState(Archive& a) {
+    a(hertz)(divisor);
+}
+
 void ResetSpeaker() {
     hertz = 0;
     divisor = 0;

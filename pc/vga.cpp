@@ -7,6 +7,7 @@
 #include "pc/bios.h"
 #include "pc/font.h"
 #include "pc/internal.h"
+#include "pc/state.h"
 
 namespace pc {
 namespace {
@@ -135,6 +136,10 @@ void ResetVga() {
     dacIndex = dacComponent = 0;
     std::memset(vram, 0, sizeof vram);
     std::memcpy(dac, kDefaultPalette.data(), sizeof dac);
+}
+
+void VgaState(Archive& a) {
+    a(vram)(dac)(mode)(cursorRow)(cursorColumn)(dacIndex)(dacComponent);
 }
 
 host::Screen CurrentScreen() {

@@ -4,7 +4,10 @@
 #include "engine/keyboard.h"
 #include "pc/dos.h"
 #include "pc/machine.h"
+#include "pc/ports.h"
 #include "pc/speaker.h"
+#include "pc/state.h"
+#include "soruk/frame.h"
 #include "soruk/game.h"
 #include "soruk/rules.h"
 
@@ -24,6 +27,7 @@ void InitGame() {
     if (ScrnBuf == nullptr) SetError("Could not allocate off screen memory buffer");
     IsGame = 1;
     Scor.ScrFlnm = "SORUK.SCR";
+    pc::SetProgramState({GameStateRefusal, GameStateList, PlayOn});
 }
 
 void Play() {
@@ -35,6 +39,16 @@ void Play() {
         while (IsPlay != 0 && IsGame != 0) PlayFrame();
         EndLevel();
     }
+}
+
+// The poll came at the start of the retrace DisplaySprites waits for: its
+// wait reads the bit once more and ends, the frame is shown, and the level's
+// loop runs its next frame, whose own wait ends at the retrace after.
+void PlayOn() {
+    while (!(pc::inp(0x3DA) & 0x08)) {
+    }
+    ShowComposedFrame();
+    if (IsPlay != 0 && IsGame != 0) PlayFrame();
 }
 
 void PlayFrame() {

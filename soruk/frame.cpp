@@ -57,7 +57,13 @@ void ComposeFrame() {
 
 void DisplaySprites() {
     ComposeFrame();
+    InRetraceWait = 1;
     WaitVerticalRetraceStart();
+    ShowComposedFrame();
+}
+
+void ShowComposedFrame() {
+    InRetraceWait = 0;
     std::memcpy(Scrn, ScrnBuf, kScreenBytes);
     TraceFrame();
 }

@@ -4,3 +4,5 @@
 // Paints the play area of ScrnBuf, counts the explosions down with their
 // tones and plays the bow; DisplaySprites then waits, copies and traces.
 void ComposeFrame();
+// The end of DisplaySprites once its retrace has begun: the copy and the trace.
+void ShowComposedFrame();

@@ -11,12 +11,18 @@
 #include "engine/pcximage.h"
 #include "engine/sprite2d.h"
 
+namespace pc {
+class Archive;
+}
+
 // Every global of the game with the value the program starts with, in the
 // order they are constructed (and destroyed in reverse). The declarations
 // below, the definitions in state.cpp and ResetGameState() are all made from
 // this one list, so a global added to it is put back by the reset too.
 //   VALUE(type, name, start): scalar state; flags hold 0 or 1. LevelFrame
-//     counts the frames of the current level from 1 (the trace's "frame").
+//     counts the frames of the current level from 1 (the trace's "frame");
+//     InRetraceWait is 1 while a frame of play waits for the retrace that
+//     shows it, the one place where the game's state can be kept.
 //   OBJECT(type, name, extent): built by its default constructor; extent is
 //     the array's bound, or empty.
 #define SORUK_GAME_STATE(VALUE, OBJECT)               \
@@ -37,6 +43,7 @@
     VALUE(std::uint32_t, LevelFrame, 0)               \
     VALUE(CollisionMap*, TargetCollisionMap, nullptr) \
     VALUE(CollisionMap*, ArrowCollisionMap, nullptr)  \
+    VALUE(std::int8_t, InRetraceWait, 0)              \
     OBJECT(Palette, GamePal, )                        \
     OBJECT(Sprite2D, Soruka, )                        \
     OBJECT(Sprite2D, NormalTarget, [3])               \
@@ -65,6 +72,13 @@ SORUK_GAME_STATE(SORUK_DECLARE_VALUE, SORUK_DECLARE_OBJECT)
 // It touches no device, so it may run with the machine off.
 void ResetGameState();
 
+// The game's part of the machine's state (pc/state.h): why it cannot be kept
+// now (null when it can), the list itself, read both ways, and the way on from
+// a poll in play to the next frame's picture. InitGame hands them to the PC.
+const char* GameStateRefusal();
+void GameStateList(pc::Archive& a);
+void PlayOn();
+
 // The ends of the game and the random numbers (base.cpp): used everywhere,
 // using nothing else of the game.
 void EndGame();
@@ -86,6 +100,9 @@ void InitLevel();
 void Init_lvl_1();
 void Init_lvl_3();
 void Init_lvl_5();
+// The level's pictures, lists and collision maps go (EndLevel, and a state
+// put back on another level's pictures).
+void ReleaseLevel();
 
 // Frame rules.
 void CheckCollision();

@@ -93,22 +93,7 @@ void EndLevel() {
     pc::nosound();
     FadePaletteBlock(&GamePal, &TPal, 2000);
 
-    NormalTargetImage.Reset();
-    MainList.Reset();
-    ArrowImage.Reset();
-    StatusImage.Reset();
-    Numbers.Reset();
-    ExplosionImage.Reset();
-    PosTargetImage.Reset();
-    NegTargetImage.Reset();
-    if (TargetCollisionMap != nullptr) {
-        delete TargetCollisionMap;
-        TargetCollisionMap = nullptr;
-    }
-    if (ArrowCollisionMap != nullptr) {
-        delete ArrowCollisionMap;
-        ArrowCollisionMap = nullptr;
-    }
+    ReleaseLevel();
     for (auto& t : NormalTarget) t.Active = 0;
     for (auto& a : Arrow) a.Active = 0;
     for (int i = 0; i < 3; ++i) Explosion[i].Active = 0;

@@ -88,6 +88,25 @@ void InitLevel() {
     SetButtonKeysMode();
 }
 
+void ReleaseLevel() {
+    NormalTargetImage.Reset();
+    MainList.Reset();
+    ArrowImage.Reset();
+    StatusImage.Reset();
+    Numbers.Reset();
+    ExplosionImage.Reset();
+    PosTargetImage.Reset();
+    NegTargetImage.Reset();
+    if (TargetCollisionMap != nullptr) {
+        delete TargetCollisionMap;
+        TargetCollisionMap = nullptr;
+    }
+    if (ArrowCollisionMap != nullptr) {
+        delete ArrowCollisionMap;
+        ArrowCollisionMap = nullptr;
+    }
+}
+
 void Init_lvl_1() {
     LoadBow();
     Soruka.Pos.SetPoint(160, 150);

@@ -186,6 +186,52 @@ TEST(GoldenTrace, GamesPlayExactlyAsPinned) {
     }
 }
 
+// The machine's state is one list read both ways: kept and put back at every
+// poll in play, played again from a state kept frames before, or a frame run
+// ahead at every poll, each game still comes out as pinned, its recording
+// (whose checks hash the screen) byte for byte as without.
+TEST(GoldenTrace, GamesPlayAsPinnedWithTheStateKeptPutBackOrRunAhead) {
+    struct Way {
+        const char* name;
+        std::vector<std::string> env;
+        std::vector<std::string> args;
+    };
+    const Way kWays[] = {
+        {"kept and put back at each poll", {"SORUK_STATE_CHECK=0"}, {}},
+        {"played again from the poll before", {"SORUK_STATE_CHECK=1"}, {}},
+        {"played again from nine frames before", {"SORUK_STATE_CHECK=9"}, {}},
+        {"a frame run ahead at each poll", {}, {"--runahead"}},
+    };
+    for (const auto& game : kGames) {
+        SCOPED_TRACE(game.name);
+        soruk_test::RunOptions plain;
+        plain.extraArgs = {"--record", "keys.txt"};
+        const RunResult ref = RunGame(game.script(), plain);
+        const std::string keys = ReadFile(ref.workdir + "/keys.txt");
+        EXPECT_NE(keys.find("check "), std::string::npos);
+        for (const auto& way : kWays) {
+            SCOPED_TRACE(way.name);
+            soruk_test::RunOptions options;
+            options.env = way.env;
+            options.extraArgs = {"--record", "keys.txt"};
+            options.extraArgs.insert(options.extraArgs.end(), way.args.begin(), way.args.end());
+            const RunResult r = RunGame(game.script(), options);
+            const Pinned m = Measure(r);
+            EXPECT_EQ(game.pinned.status, m.status) << r.err;
+            EXPECT_EQ(game.pinned.frames, m.frames);
+            EXPECT_EQ(Hex(game.pinned.trace), Hex(m.trace));
+            EXPECT_EQ(Hex(game.pinned.screens), Hex(m.screens));
+            EXPECT_EQ(Hex(game.pinned.scores), Hex(m.scores));
+            EXPECT_EQ(keys, ReadFile(r.workdir + "/keys.txt"));
+            EXPECT_EQ(ref.err, r.err);
+            std::error_code ec;
+            fs::remove_all(r.workdir, ec);
+        }
+        std::error_code ec;
+        fs::remove_all(ref.workdir, ec);
+    }
+}
+
 // Other hosts replay the same games and compare with the native trace: with
 // SORUK_GOLDEN_SCRIPTS=DIR the scripts are written there as NAME.txt.
 TEST(GoldenTrace, ScriptsForOtherHosts) {

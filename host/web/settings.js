@@ -41,6 +41,8 @@ var SorukSettings = (function () {
       square: params.has('square') ? flag('square') : setting('square', false),
       mute: params.has('mute') ? flag('mute') : setting('mute', false),
       look: (params.has('look') ? params.get('look') : setting('look', 'sharp')) === 'crt' ? 'crt' : 'sharp',
+      // In play, each frame shown a retrace sooner (the game's --runahead).
+      runahead: params.has('runahead') ? flag('runahead') : setting('runahead', true),
     };
     const asked = parseInt(params.get('volume'), 10);  // 0 to 100; anything else: the kept one, or full
     const keptVolume = setting('volume', 100);

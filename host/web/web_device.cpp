@@ -392,6 +392,7 @@ std::unique_ptr<Host> Create(const Launch& launch, int& status, std::string& fil
     options.filesDir = launch.filesDir;
     options.verify = soruk_option("verify") != 0;  // a shared replay, proved as --verify does
     options.record = kRecordPath;                  // the page's "keys played" button
+    options.runAhead = soruk_option("runahead") != 0;
     Presentation presentation;
     presentation.speaker = soruk_raw_speaker() != 0 ? SpeakerModel::Raw : SpeakerModel::Cone;
     std::string name;

@@ -33,6 +33,18 @@ test('an option in the address wins over the kept one; a kept one of the wrong k
   }
 });
 
+test('run-ahead is on unless the address or the kept settings say otherwise', () => {
+  for (const [search, kept, runahead] of [
+    ['?runahead=1', { runahead: false }, true],
+    ['?runahead=true', {}, true],
+    ['?runahead=0', { runahead: true }, false],
+    ['', { runahead: false }, false],
+    ['', { runahead: 'no' }, true],
+    ['', {}, true],
+  ])
+    assert.equal(Settings.read(search, '', kept).options.runahead, runahead, `${search} ${JSON.stringify(kept)}`);
+});
+
 test('a shared replay in the fragment: proved fast, or watched in real time; never with an input script', () => {
   // [search, hash, input, fast, verify, hold, shared verb]
   for (const [search, hash, input, fast, verify, hold, verb] of [
