@@ -100,8 +100,9 @@ void main() {
 
 // Sharp: square blocks, blended only in the one screen pixel where two
 // meet. CRT: each line a beam (wider where brighter) that also reaches a
-// little into the lines beside it, a slight glow from them, and the grille's stripes
-// by screen column; the figures are the CPU's (crt_scale.cpp).
+// little into the lines beside it, a slight glow from them, and the
+// grille's stripes by screen column; the figures are the CPU's
+// (crt_scale.cpp).
 constexpr const char* kLook = R"(
 uniform sampler2D picture;
 uniform vec4 target;  // its width and height in screen pixels, and the picture's
