@@ -100,8 +100,9 @@ void main() {
 
 // Sharp: square blocks, blended only in the one screen pixel where two
 // meet. CRT: each line a beam (wider where brighter) that also reaches a
-// little into the lines beside it, a slight glow, and the grille's stripes
-// by screen column; the figures are the CPU's (crt_scale.cpp).
+// little into the lines beside it, a slight glow from them, and the
+// grille's stripes by screen column; the figures are the CPU's
+// (crt_scale.cpp).
 constexpr const char* kLook = R"(
 uniform sampler2D picture;
 uniform vec4 target;  // its width and height in screen pixels, and the picture's
@@ -125,9 +126,9 @@ void main() {
     float line = floor(texel.y);
     float d = texel.y - line - 0.5;
     vec3 c = at(vec2(sharp.x, line + 0.5));
-    vec3 light = beam(c, d) + beam(at(vec2(sharp.x, line - 0.5)), d + 1.0) +
-                 beam(at(vec2(sharp.x, line + 1.5)), d - 1.0);
-    vec3 wide = 0.5 * (c + 0.5 * (at(texel + vec2(-1.5, 0.0)) + at(texel + vec2(1.5, 0.0))));
+    vec3 above = at(vec2(sharp.x, line - 0.5)), below = at(vec2(sharp.x, line + 1.5));
+    vec3 light = beam(c, d) + beam(above, d + 1.0) + beam(below, d - 1.0);
+    vec3 wide = 0.5 * c + 0.25 * (above + below);
     light = clamp(light * 1.45 + 0.12 * wide * wide, 0.0, 1.0);
     float stripe = mod(floor(gl_FragCoord.x), 3.0);
     vec3 grille = vec3(stripe < 0.5 ? 1.0 : 0.7, stripe > 0.5 && stripe < 1.5 ? 1.0 : 0.7, stripe > 1.5 ? 1.0 : 0.7);
