@@ -276,7 +276,13 @@ void Session::Event(const Announcement& news) {
 void Session::Trace(std::string_view line) {
     if (hashing_) hash_.Add(line);
     if (player_) player_->Trace(line);
-    if (device_->Tracing()) device_->Trace(line);
+    if (device_->Tracing()) {
+        // Lines that may yet be played again reach the device once they stand.
+        if (rewind_)
+            heldLines_.emplace_back(line);
+        else
+            device_->Trace(line);
+    }
     if (trace_ == nullptr || traceLost_) return;
     std::fwrite(line.data(), 1, line.size(), trace_);
     std::fputc('\n', trace_);
@@ -459,6 +465,7 @@ void Session::CheckState(Machine& machine) {
     std::vector<std::uint8_t> state;
     if (!machine.Unkeepable().empty()) {
         rewind_.reset();  // a state kept before a screen is never gone back to
+        TraceHeld();
         return;
     }
     if (const std::string why = machine.Keep(state); !why.empty()) {
@@ -471,6 +478,7 @@ void Session::CheckState(Machine& machine) {
     }
     if (*stateCheck_ == 0) return;
     if (!rewind_ || (rewind_->replayed && rewind_->polls >= *stateCheck_)) {
+        TraceHeld();
         rewind_ = Rewind{std::move(state), Here(), 0, false};
         return;
     }
@@ -480,8 +488,14 @@ void Session::CheckState(Machine& machine) {
         return;
     }
     GoBack(rewind_->place);
+    heldLines_.clear();
     rewind_->polls = 0;
     rewind_->replayed = true;
+}
+
+void Session::TraceHeld() {
+    for (const std::string& line : heldLines_) device_->Trace(line);
+    heldLines_.clear();
 }
 
 // Paused: the program does not run on until the player lets it, so no
@@ -713,6 +727,8 @@ int Session::Shutdown(int status) {
     if (traceLost_) failed(kExitTraceLost);
     // The keys played first: they are what a failure further on cannot take.
     if (!options_.record.empty() && !SaveRecording()) failed(kExitError);
+    rewind_.reset();
+    TraceHeld();
     device_->Close();
     if (!gameError_.empty() && tellPlayer_) tellPlayer_(gameError_);
     if (capture_) {

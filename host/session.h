@@ -164,6 +164,8 @@ private:
         bool replayed = false;
     };
     std::optional<Rewind> rewind_;
+    std::vector<std::string> heldLines_;  // the device's trace since the state it may go back to
+    void TraceHeld();
     std::string broken_;  // a state that did not come back: the run ends at the next poll
 
     int status_ = kExitNormal;                // the status this session ended the program with

@@ -191,6 +191,7 @@ var Soruk = (function () {
   }
 
   Module.preRun = [function () {
+    if (asked.stateCheck !== null) ENV.SORUK_STATE_CHECK = asked.stateCheck;
     addRunDependency('soruk-files');
     FS.mkdir(page.DIR);
     FS.mkdir(page.DIR + '/IMAGES');

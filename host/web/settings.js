@@ -47,7 +47,10 @@ var SorukSettings = (function () {
     const asked = parseInt(params.get('volume'), 10);  // 0 to 100; anything else: the kept one, or full
     const keptVolume = setting('volume', 100);
     const volume = clampVolume(Number.isFinite(asked) ? asked : Number.isFinite(keptVolume) ? keptVolume : 100);
-    return { shared, input, proving, options, volume };
+    // A test of the machine's state (the game's SORUK_STATE_CHECK): frames back.
+    const check = params.get('statecheck');
+    const stateCheck = check !== null && /^[0-9]{1,6}$/.test(check) ? check : null;
+    return { shared, input, proving, options, volume, stateCheck };
   }
 
   return { parseKept, read };

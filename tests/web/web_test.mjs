@@ -194,6 +194,22 @@ for (const game of games) {
   });
 }
 
+// The machine's state in the page: kept and put back at every poll in play,
+// nine frames played again, a frame run ahead at each poll; the same trace.
+for (const game of games) {
+  test(`${game} with the state played again and a frame run ahead gives the native trace byte for byte`, async () => {
+    const expected = nativeRun(game);
+    const page = await open(null);
+    await page.goto(`${base}?input=/test/${game}&fast=1&runahead=1&statecheck=9`);
+    await until(page, () => window.sorukExit !== undefined, null, 240000);
+    const got = await page.evaluate(() => ({ status: window.sorukExit, trace: window.sorukTrace.join('\n') }));
+    assert.equal(got.status, expected.status);
+    assert.ok(got.trace + '\n' === expected.trace.toString('utf8'), 'the traces differ');
+    assert.deepEqual(page.problems, []);
+    await page.context().close();
+  });
+}
+
 test('a native recording replays in the page to the native end; one key a retrace late is caught at the same check', async () => {
   for (const name of ['recorded.txt', 'moved.txt']) {
     const expected = nativeRun(name);

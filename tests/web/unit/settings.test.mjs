@@ -43,6 +43,9 @@ test('run-ahead is on unless the address or the kept settings say otherwise', ()
     ['', {}, true],
   ])
     assert.equal(Settings.read(search, '', kept).options.runahead, runahead, `${search} ${JSON.stringify(kept)}`);
+  for (const [search, check] of [['?statecheck=9', '9'], ['?statecheck=0', '0'], ['?statecheck=x', null],
+                                 ['?statecheck=-1', null], ['', null]])
+    assert.equal(Settings.read(search, '', {}).stateCheck, check, search);
 });
 
 test('a shared replay in the fragment: proved fast, or watched in real time; never with an input script', () => {
