@@ -53,6 +53,9 @@ var Soruk = (function () {
   page.keys = SorukKeyboard(page);
   page.touch = SorukTouch(page);
   page.pads = SorukPads(page);
+  page.kept = kept;
+  page.remember = remember;
+  page.remap = SorukRemap(page);
   page.audio = SorukAudio(page);
   page.storage = SorukStorage(page);
   page.tables = SorukTables(page);
@@ -152,15 +155,22 @@ var Soruk = (function () {
   function openPanel(name) {
     $('bar').classList.toggle('open', name === 'menu');
     $('menu').setAttribute('aria-expanded', String(name === 'menu'));
+    if (name !== 'keys') page.remap.closed();
+    $('keys').hidden = name !== 'keys';
+    $('keys-button').setAttribute('aria-expanded', String(name === 'keys'));
     $('tables').classList.toggle('open', name === 'tables');
     $('tables-button').setAttribute('aria-expanded', String(name === 'tables'));
     page.keys.stillFor('panel', name !== null);
   }
-  const panelOpen = () => $('bar').classList.contains('open') || $('tables').classList.contains('open');
+  const panelOpen = () => $('bar').classList.contains('open') || $('tables').classList.contains('open') ||
+                          !$('keys').hidden;
   page.panels = { open: panelOpen, close: () => openPanel(null) };
   button('menu', () => openPanel($('bar').classList.contains('open') ? null : 'menu'));
   button('tables-button', () => openPanel($('tables').classList.contains('open') ? null : 'tables'));
   button('tables-close', () => openPanel(null));
+  button('keys-button', () => openPanel($('keys').hidden ? 'keys' : null));
+  button('keys-close', () => openPanel(null));
+  button('keys-reset', page.remap.reset);
   // A window grown out of the small layout has no panels: none stays open unseen.
   window.addEventListener('resize', () => {
     if (panelOpen() && getComputedStyle($('menu')).display === 'none') openPanel(null);

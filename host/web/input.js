@@ -7,6 +7,7 @@ function SorukKeyboard(page) {
   let typed = [];
   const swallowed = new Set();  // the page's own keys, down: their repeats and release stay here
   let next = false;  // a tap or a pad's button: goes on where the game waits for a key
+  const pressedAs = new Map();  // a key held -> the PC key its press pressed
 
   function send(code, down) {
     if (page.options.fast || page.ended) return;
@@ -43,6 +44,7 @@ function SorukKeyboard(page) {
   }
 
   function onKey(event) {
+    if (page.remap.takeKey(event)) return;
     const down = event.type === 'keydown';
     const code = event.code;
     if (down && !event.repeat && code === 'Enter' && event.altKey) {
@@ -78,18 +80,27 @@ function SorukKeyboard(page) {
     // its shortcuts with Ctrl and its few keys of its own.
     if (!event.ctrlKey && !event.metaKey && !SorukKeys.BROWSER_KEYS.has(code)) event.preventDefault();
     if (down) page.touch.fadeControls();
+    // The PC key the player's bindings give this key, if any (its holder is
+    // the key itself); its release lets go of what its press pressed, even
+    // when the key was rebound meanwhile.
+    const pc = down && !event.repeat ? page.remap.key(code) : pressedAs.get(code);
+    if (pc === null || pc === undefined) return;
+    const source = 'key:' + code;
     if (down && event.repeat) {
-      if (held.heldBy(code, 'key')) send(code, true);  // typematic repeats are makes again, as on the PC
+      if (held.heldBy(pc, source)) send(pc, true);  // typematic repeats are makes again, as on the PC
       return;
     }
-    if (!down && !held.heldBy(code, 'key')) return;  // a release with no press on this page
-    held.hold(code, 'key', down);
-    if (down && code === 'Enter') page.touch.typedEnter();
+    if (!down && !held.heldBy(pc, source)) return;  // a release with no press on this page
+    if (down) pressedAs.set(code, pc);
+    else pressedAs.delete(code);
+    held.hold(pc, source, down);
+    if (down && pc === 'Enter') page.touch.typedEnter();
   }
 
   // A key held while the page loses the keyboard would never come up.
   function releaseAll() {
-    held.releaseFrom('key');
+    for (const code of pressedAs.keys()) held.releaseFrom('key:' + code);
+    pressedAs.clear();
     setRushing(false);
   }
 

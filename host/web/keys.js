@@ -87,5 +87,80 @@ var SorukKeys = (function () {
   // The PC key of a pad's input, or null: another button goes on where the game waits.
   const padKey = (input) => (Object.prototype.hasOwnProperty.call(PAD_KEYS, input) ? PAD_KEYS[input] : null);
 
-  return { KEYS, BROWSER_KEYS, scanCodes, holders, nameText, nameTaps, padInputs, padKey };
+  // The game's actions by the PC key each presses, as the Keys panel lists
+  // them, and the standard pad's buttons by the names the panel gives them.
+  const ACTIONS = [['Left', 'ArrowLeft'], ['Right', 'ArrowRight'], ['Up', 'ArrowUp'], ['Down', 'ArrowDown'],
+                   ['Shoot', 'Space'], ['Enter', 'Enter'], ['Esc', 'Escape'], ['Sound', 'KeyS']];
+  const BUTTONS = ['south', 'east', 'west', 'north', 'left shoulder', 'right shoulder', 'left trigger',
+                   'right trigger', 'back', 'start', 'left stick', 'right stick', 'D-pad up', 'D-pad down',
+                   'D-pad left', 'D-pad right', 'guide'];
+  // (No holes in destructuring: Emscripten's optimiser does not read them.)
+  const CODES = ACTIONS.map((a) => a[1]);
+  const isAction = (code) => CODES.includes(code);
+  // Keys the page keeps for itself (Pause, Tab held) or leaves to the browser.
+  const bindable = (code) => Object.prototype.hasOwnProperty.call(KEYS, code) && code !== 'Tab' &&
+                             !BROWSER_KEYS.has(code);
+  const own = (o, k) => o && typeof o === 'object' && Object.prototype.hasOwnProperty.call(o, k);
+
+  // The player's bindings as the browser kept them: keys {action: key} and
+  // pad {action: button}; anything not an action or not a key is ignored.
+  function bindings(keptKeys, keptPad) {
+    const keyOf = (action) => (own(keptKeys, action) && bindable(keptKeys[action]) ? keptKeys[action] : action);
+    const defaultButton = (action) => {
+      for (let i = 0; i < BUTTONS.length; ++i) if (PAD_KEYS[i] === action) return i;
+      return null;
+    };
+    // -1: the action has no button (it gave its own away).
+    function buttonOf(action) {
+      const b = own(keptPad, action) ? keptPad[action] : undefined;
+      if (b === -1) return null;
+      return Number.isInteger(b) && b >= 0 && b < BUTTONS.length ? b : defaultButton(action);
+    }
+    // The PC key the key at code presses, or null for none: a key an action
+    // took presses it, an action's own key that it left presses nothing.
+    function key(code) {
+      for (const action of CODES) if (keyOf(action) === code) return action;
+      return isAction(code) ? null : code;
+    }
+    // The same for a pad's input; null goes on where the game waits. The
+    // stick's directions stay as they are.
+    function pad(input) {
+      if (input >= 100) return padKey(input);
+      for (const action of CODES) if (buttonOf(action) === input) return action;
+      const was = padKey(input);
+      return was !== null && isAction(was) ? null : was;
+    }
+    return { key, pad, keyOf, buttonOf };
+  }
+
+  // The kept keys with the action on the key at code; the action that had
+  // that key takes the one the action leaves (the two swap). Null for a key
+  // the page cannot give the game.
+  function assignKey(keptKeys, action, code) {
+    if (!bindable(code)) return null;
+    const now = bindings(keptKeys, {});
+    const next = {};
+    for (const a of CODES) if (now.keyOf(a) !== a) next[a] = now.keyOf(a);
+    const old = now.keyOf(action);
+    for (const other of CODES)
+      if (other !== action && now.keyOf(other) === code) next[other] = old;
+    next[action] = code;
+    for (const a of Object.keys(next)) if (next[a] === a) delete next[a];
+    return next;
+  }
+  // And a pad's button, the same way; null for no such button.
+  function assignButton(keptPad, action, button) {
+    if (!Number.isInteger(button) || button < 0 || button >= BUTTONS.length) return null;
+    const now = bindings({}, keptPad);
+    const next = {};
+    for (const a of CODES) if (own(keptPad, a)) next[a] = now.buttonOf(a);
+    const old = now.buttonOf(action);
+    for (const other of CODES)
+      if (other !== action && now.buttonOf(other) === button) next[other] = old === null ? -1 : old;
+    next[action] = button;
+    return next;
+  }
+
+  return { KEYS, BROWSER_KEYS, ACTIONS, BUTTONS, scanCodes, holders, nameText, nameTaps, padInputs, padKey, bindings,
+           assignKey, assignButton };
 })();

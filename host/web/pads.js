@@ -2,7 +2,9 @@
 // the same queue as the keys.
 function SorukPads(page) {
   'use strict';
-  const padsHeld = new Map();  // pad index -> the set of its inputs held
+  // pad index -> its inputs held, each with the PC key its press pressed
+  // (null: none), let go of as pressed even when rebound meanwhile
+  const padsHeld = new Map();
 
   function pads() {
     let list = [];
@@ -21,18 +23,29 @@ function SorukPads(page) {
   }
 
   function inputs(index, now) {
-    const before = padsHeld.get(index) || new Set();
+    const before = padsHeld.get(index) || new Map();
+    const after = new Map();
     const source = 'pad' + index;
     let used = false;
+    // The pad's inputs as the player's bindings give them; a press that
+    // picks a button in the Keys panel plays no part.
     for (const i of now) {
-      if (before.has(i)) continue;
+      if (before.has(i)) {
+        after.set(i, before.get(i));
+        continue;
+      }
       used = true;
-      const key = SorukKeys.padKey(i);
+      if (page.remap.takeButton(i)) {
+        after.set(i, null);
+        continue;
+      }
+      const key = page.remap.pad(i);
+      after.set(i, key);
       if (key) page.keys.hold(key, source, true);
       else page.keys.goOn();
     }
-    for (const i of before) if (!now.has(i) && SorukKeys.padKey(i)) page.keys.hold(SorukKeys.padKey(i), source, false);
-    if (now.size) padsHeld.set(index, now);
+    before.forEach((key, i) => { if (!now.has(i) && key) page.keys.hold(key, source, false); });
+    if (after.size) padsHeld.set(index, after);
     else padsHeld.delete(index);
     if (used) page.touch.fadeControls();
   }

@@ -668,6 +668,68 @@ test('a standard gamepad (hot-plugged) goes on, moves and shoots; a frame withou
   await framed.context().close();
 });
 
+test('the Keys panel puts Shoot on K and on a pad\'s north, kept across a reload; they then fire as the PC\'s space, and the picking presses are in no recording', async () => {
+  const page = await open(null);
+  await page.addInitScript(() => {
+    const buttons = Array.from({ length: 17 }, () => ({ pressed: false, value: 0 }));
+    const pad = { index: 0, id: 'Test pad', connected: true, mapping: 'standard', buttons, axes: [0, 0, 0, 0] };
+    navigator.getGamepads = () => [pad, null, null, null];
+    window.testPad = { press(i, down) { buttons[i] = { pressed: down, value: down ? 1 : 0 }; } };
+  });
+  const tap = async (i) => {
+    await page.evaluate((b) => window.testPad.press(b, true), i);
+    await page.waitForTimeout(150);
+    await page.evaluate((b) => window.testPad.press(b, false), i);
+    await page.waitForTimeout(100);
+  };
+  const shoot = (kind) => page.locator(`#key-list button[data-action="Space"][data-kind="${kind}"]`);
+  await page.goto(base + '?trace=1');
+  await until(page, () => window.sorukFirstPictureAt !== undefined);
+  await page.click('#keys-button');
+  assert.deepEqual([await shoot('key').textContent(), await shoot('pad').textContent()], ['Space', 'south']);
+  await shoot('key').click();
+  await page.keyboard.press('KeyK');
+  await shoot('pad').click();
+  await tap(3);
+  await until(page, () => document.querySelector('#key-list button[data-action="Space"][data-kind="pad"]')
+    .textContent === 'north', null, 5000);
+  // Shoot's own south now goes on as any other button; left keeps its key.
+  await page.reload();
+  await until(page, () => window.sorukFirstPictureAt !== undefined);
+  await page.click('#keys-button');
+  assert.deepEqual([await shoot('key').textContent(), await shoot('pad').textContent()], ['K', 'north']);
+  await page.click('#keys-close');
+  // The first key starts the sound; then Enter past the intro and the briefing.
+  await page.keyboard.press('Enter');
+  for (let i = 0; i < 2; ++i) {
+    await until(page, () => window.sorukWaiting(), null, 30000);
+    await page.keyboard.press('Enter');
+    await until(page, () => !window.sorukWaiting(), null, 5000);
+  }
+  await until(page, () => window.sorukTrace.length > 5, null, 20000);
+  const arrows = async () => (await lastFrame(page)).NumberOfArrows;
+  const start = await arrows();
+  await page.keyboard.press('Space');
+  await page.waitForTimeout(300);
+  assert.equal(await arrows(), start, 'Space still shoots');
+  await page.keyboard.press('KeyK');
+  await page.waitForTimeout(300);
+  const afterK = await arrows();
+  assert.ok(afterK < start, `K did not shoot (${start}, then ${afterK})`);
+  await tap(0);
+  await page.waitForTimeout(200);
+  assert.equal(await arrows(), afterK, 'south still shoots');
+  await tap(3);
+  await page.waitForTimeout(200);
+  assert.ok(await arrows() < afterK, 'north did not shoot');
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#record')]);
+  const keys = fs.readFileSync(await download.path(), 'utf8').split('\n');
+  assert.equal(keys.filter((l) => l === 'down space').length, 2, keys.join('\n'));
+  assert.ok(!keys.includes('down k'), keys.join('\n'));
+  assert.deepEqual(page.problems, []);
+  await page.context().close();
+});
+
 test('Pause holds the game and Tab held runs it unpaced and silent; neither reaches the game, the note line says which', async () => {
   const page = await open('?trace=1');
   await page.keyboard.press('Enter');  // the sound

@@ -77,3 +77,38 @@ test('a standard gamepad: buttons pressed as objects or numbers, the stick only 
   assert.deepEqual([0, 9, 14, 100, 101, 3, 1].map(Keys.padKey),
                    ['Space', 'Enter', 'ArrowLeft', 'ArrowLeft', 'ArrowRight', null, null]);
 });
+
+test('the player\'s keys: an action on a free key leaves its own key doing nothing; on another action\'s key the two swap', () => {
+  const played = (kept) => {
+    const b = Keys.bindings(kept, {});
+    return ['KeyK', 'Space', 'ArrowLeft', 'KeyA'].map((code) => `${code}:${b.key(code)}`).join(' ');
+  };
+  assert.equal(played({}), 'KeyK:KeyK Space:Space ArrowLeft:ArrowLeft KeyA:KeyA');
+  const onK = Keys.assignKey({}, 'Space', 'KeyK');
+  assert.deepEqual(onK, { Space: 'KeyK' });
+  assert.equal(played(onK), 'KeyK:Space Space:null ArrowLeft:ArrowLeft KeyA:KeyA');
+  const swapped = Keys.assignKey(onK, 'ArrowLeft', 'KeyK');
+  assert.deepEqual(swapped, { Space: 'ArrowLeft', ArrowLeft: 'KeyK' });
+  assert.equal(played(swapped), 'KeyK:ArrowLeft Space:null ArrowLeft:Space KeyA:KeyA');
+  // Back on its own key, nothing is kept for it.
+  assert.deepEqual(Keys.assignKey(onK, 'Space', 'Space'), {});
+  // The page's own keys and the browser's are never the game's; a kept key that is no key is ignored.
+  for (const code of ['Tab', 'F5', 'F12', 'Pause', 'toString']) assert.equal(Keys.assignKey({}, 'Space', code), null, code);
+  assert.equal(played({ Space: 'NoSuchKey', toString: 'KeyA' }), 'KeyK:KeyK Space:Space ArrowLeft:ArrowLeft KeyA:KeyA');
+});
+
+test('the player\'s pad: an action on a free button leaves its own to go on; on another action\'s button the two swap', () => {
+  const played = (kept) => {
+    const b = Keys.bindings({}, kept);
+    return [0, 3, 14, 100].map((i) => `${i}:${b.pad(i)}`).join(' ');
+  };
+  assert.equal(played({}), '0:Space 3:null 14:ArrowLeft 100:ArrowLeft');
+  const onNorth = Keys.assignButton({}, 'Space', 3);
+  assert.equal(played(onNorth), '0:null 3:Space 14:ArrowLeft 100:ArrowLeft');
+  const swapped = Keys.assignButton(onNorth, 'ArrowLeft', 3);
+  assert.equal(played(swapped), '0:null 3:ArrowLeft 14:Space 100:ArrowLeft');
+  // Sound has no button of its own: the one it takes from Shoot leaves Shoot with none.
+  assert.equal(played(Keys.assignButton({}, 'KeyS', 0)), '0:KeyS 3:null 14:ArrowLeft 100:ArrowLeft');
+  assert.equal(Keys.bindings({}, Keys.assignButton({}, 'KeyS', 0)).buttonOf('Space'), null);
+  assert.equal(Keys.assignButton({}, 'Space', 17), null);
+});
