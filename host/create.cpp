@@ -18,6 +18,8 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "host/create.h"
 #include "host/files.h"
@@ -25,6 +27,7 @@
 #include "host/module_loader.h"
 #include "host/options.h"
 #include "host/platform.h"
+#include "host/process.h"
 #include "host/replay/replays.h"
 #include "host/session.h"
 
@@ -185,6 +188,40 @@ void NoteScoresLeftHere(const std::string& filesDir) {
                  filesDir.c_str(), kScoreFile);
 }
 
+#ifndef _WIN32
+// Set for a run the menu starts on a replay, which then ends at a new game.
+constexpr const char* kWatchedFromMenu = "SORUK_WATCHED_FROM_MENU";
+
+// The run the menu chose instead of this one: the same window's options, on
+// an entry's replay or (level 0) a new game. Nothing that writes a file the
+// run just left is passed on, nor a script or another replay.
+void RunInstead(const std::vector<std::string>& args, int level, int rank) {
+    static constexpr std::pair<const char*, int> kDropped[] = {
+        {"--watch", 2}, {"--input", 1},        {"--record", 1},        {"--capture", 1},      {"--wav", 1},
+        {"--trace", 1}, {"--capture-from", 1}, {"--capture-scale", 1}, {"--max-retraces", 1}, {"--verify", 1}};
+    std::vector<std::string> next;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        int skip = -1;
+        for (const auto& [name, values] : kDropped) {
+            if (args[i] == name) skip = values;
+            if (args[i].rfind(std::string(name) + "=", 0) == 0) skip = 0;
+        }
+        if (skip < 0 || i == 0)
+            next.push_back(args[i]);
+        else
+            i += static_cast<std::size_t>(skip);
+    }
+    if (level > 0) {
+        next.insert(next.end(), {"--watch", std::to_string(level), std::to_string(rank)});
+        ::setenv(kWatchedFromMenu, "1", 1);
+    } else {
+        ::unsetenv(kWatchedFromMenu);
+    }
+    const std::string why = RunSelfInstead(next);
+    std::fprintf(stderr, "soruk: the game could not start again for the replay: %s\n", why.c_str());
+}
+#endif
+
 }  // namespace
 
 std::optional<Launch> ReadCommandLine(int argc, char** argv, int& status) {
@@ -198,6 +235,7 @@ std::optional<Launch> ReadCommandLine(int argc, char** argv, int& status) {
         return std::nullopt;
     }
     Launch launch;
+    launch.args.assign(argv, argv + argc);
     launch.filesDir = options->userScores ? ScoreDirectory() : std::string();
     if (!options->headless && !options->scores) {
         // A player's shots and videos go where the player keeps pictures, never
@@ -232,6 +270,14 @@ std::unique_ptr<Host> Create(const Launch& launch, int& status, std::string& fil
     if (!device) return nullptr;
     session->Attach(std::move(device));
     if (!options.headless) session->TellPlayer(ShowGameError);
+#ifndef _WIN32
+    if (!options.headless) {
+        const char* marked = std::getenv(kWatchedFromMenu);
+        session->Relaunch([args = launch.args](int level, int rank) { RunInstead(args, level, rank); },
+                          launch.verb == Launch::Verb::Watch && marked != nullptr && std::string(marked) == "1");
+        ::unsetenv(kWatchedFromMenu);
+    }
+#endif
     CatchEndingSignals();
     return session;
 }

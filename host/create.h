@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/host.h"
 #include "host/replay/replays.h"
@@ -26,6 +27,7 @@ struct Launch {
     TableEntry watched;       // and the entry it is of
     ScoreFormat scores;       // set by main: the game's reader of its score file
     std::shared_ptr<const Options> options;  // what the host reads of the command line; none in a browser
+    std::vector<std::string> args;           // the command line as given, for a run the menu starts instead
 };
 
 // Reads the command line. Nothing when the program must end at once (help,

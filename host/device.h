@@ -26,6 +26,9 @@ struct DeviceInput {
     bool capture = false;                  // a video starts or stops
     bool clip = false;                     // the last 30 seconds are wanted as a video
     bool saveRecording = false;            // the keys played so far are wanted now
+    // With quit: the player chose an entry's replay to watch in the menu
+    // (its level and rank), or ended one watched (level 0, back to a game).
+    int watchLevel = -1, watchRank = 0;
     // The player's holds, as they stand (not as events):
     bool paused = false;  // the game stands still: no retraces, no sound, the keys kept for later
     bool fast = false;    // the game runs as fast as it goes: no pacing, no sound

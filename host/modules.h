@@ -19,8 +19,8 @@ namespace host {
 // hashes the code of this header and of the host headers it includes
 // (cmake/module_interface.cmake) and stops here, with the hash to record,
 // until kModuleHeadersHash is the hash kModuleInterface was raised for.
-inline constexpr int kModuleInterface = 12;
-inline constexpr const char* kModuleHeadersHash = "a9fc071a1dce7464";
+inline constexpr int kModuleInterface = 13;
+inline constexpr const char* kModuleHeadersHash = "0aeb0291cc3d785a";
 static_assert(std::string_view(kModuleHeadersHash) == SORUK_MODULE_HEADERS_HASH, SORUK_MODULE_HEADERS_CHANGED);
 
 struct ModuleStamp {

@@ -44,6 +44,15 @@ int SpawnSelf(const std::vector<std::string>& args, std::string& why) {
     return pid;
 }
 
+std::string RunSelfInstead(const std::vector<std::string>& args) {
+    std::vector<std::string> text = args;
+    std::vector<char*> argv;
+    for (auto& a : text) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execv("/proc/self/exe", argv.data());
+    return std::strerror(errno);
+}
+
 bool ReapChild(int pid, bool wait, int& status) {
     int raw = 0;
     pid_t done = 0;

@@ -12,6 +12,11 @@ namespace host {
 // with the reason in why.
 int SpawnSelf(const std::vector<std::string>& args, std::string& why);
 
+// This process replaced by another run of its own binary on args (args[0]
+// is its name), the window closed first by the caller. Returns only when it
+// could not, with the reason.
+std::string RunSelfInstead(const std::vector<std::string>& args);
+
 // Whether the child has ended (waiting for it if wait), and its exit status.
 bool ReapChild(int pid, bool wait, int& status);
 

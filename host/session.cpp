@@ -23,8 +23,9 @@ namespace host {
 namespace {
 volatile std::sig_atomic_t endRequested = 0;  // the signal that asked, or 0
 
-constexpr const char* kScoreFile = "SORUK.SCR";  // a replay's own copy is written under this name
-constexpr std::int64_t kNapNs = 20'000'000;      // between polls of a device while the game is held
+constexpr const char* kScoreFile = "SORUK.SCR";    // a replay's own copy is written under this name
+constexpr std::int64_t kNapNs = 20'000'000;        // between polls of a device while the game is held
+constexpr std::int64_t kStandsNs = 3'000'000'000;  // a replay watched from the menu, over, before a new game
 
 const char* SignalName(int signal) {
     switch (signal) {
@@ -236,15 +237,29 @@ void Session::ShowTables() {
 // player closes it.
 int Session::ReplayOver(const Moment& moment, const Screen& screen) {
     device_->Watching(*watched_, true);
+    // One chosen in the menu stands a while, then a new game starts.
+    const std::int64_t newGameAt = device_->NowNs() + kStandsNs;
     for (;;) {
         std::vector<std::uint8_t> none;
         DeviceInput input(none);
         input.holding = true;
         device_->Poll(moment, Presented(screen), input);
         if (input.shot) Screenshot(screen);
-        if (input.quit || endRequested != 0) return Quit();
+        if (input.quit || endRequested != 0) return Quit(input);
+        if (afterWatch_ && relaunch_ && device_->NowNs() >= newGameAt) {
+            next_ = {0, 0};
+            return Quit();
+        }
         device_->SleepUntil(device_->NowNs() + kNapNs);
     }
+}
+
+// The player quit, or chose another run in the menu: an entry's replay, or
+// the game again after one watched from the menu.
+int Session::Quit(const DeviceInput& input) {
+    if (relaunch_ && (input.watchLevel > 0 || (input.watchLevel == 0 && afterWatch_)))
+        next_ = {input.watchLevel, input.watchRank};
+    return Quit();
 }
 
 bool Session::Tracing() const {
@@ -360,10 +375,10 @@ int Session::Poll(const Moment& moment, const Screen& screen, std::vector<std::u
     DeviceInput input(typed);
     input.replaying = Replaying();
     device_->Poll(moment, Presented(screen), input);
-    if (live_ && input.paused && !Hold(moment, screen, input)) return Quit();
+    if (live_ && input.paused && !Hold(moment, screen, input)) return Quit(input);
     if (fast_ && !input.fast) pacer_->Restart();
     fast_ = live_ && input.fast;
-    if (input.quit) return Quit();
+    if (input.quit) return Quit(input);
     if (input.shot) Screenshot(screen);
     if (input.capture) ToggleVideo();
     if (input.clip) SaveClip();
@@ -514,6 +529,8 @@ bool Session::Hold(const Moment& moment, const Screen& screen, DeviceInput& inpu
         input.paused = again.paused;
         input.fast = again.fast;
         input.quit = again.quit;
+        input.watchLevel = again.watchLevel;
+        input.watchRank = again.watchRank;
         input.shot = again.shot;
         input.capture = again.capture;
         input.saveRecording = input.saveRecording || again.saveRecording;
@@ -710,6 +727,18 @@ void Session::ReapClips(bool wait) {
 int Session::Shutdown(int status) {
     if (shutDown_) return status;
     shutDown_ = true;
+    const int result = Finish(status);
+    if (next_ && result == kExitNormal) {
+        // Nothing of this run is left for the next: its scratch table goes now.
+        std::error_code ec;
+        if (!privateDir_.empty()) fs::remove_all(privateDir_, ec);
+        std::fflush(stdout);
+        relaunch_(next_->first, next_->second);
+    }
+    return result;
+}
+
+int Session::Finish(int status) {
     if (progress_) progress_->Done();
     ReapClips(true);
     // What could not be completed here shows in the exit status, unless the

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/device.h"
@@ -50,6 +51,14 @@ public:
     // The run plays this entry's replay for the player to watch: at its end
     // the game stands still until the player closes it.
     void Watch(const TableEntry& entry) { watched_ = entry; }
+    // Who starts the run the player chose in the menu once this one is over:
+    // an entry's replay (its level and rank) or, after one, a new game
+    // (level 0); it returns only if it could not. afterWatch: this run is a
+    // replay chosen so, which ends at a new game.
+    void Relaunch(std::function<void(int level, int rank)> run, bool afterWatch) {
+        relaunch_ = std::move(run);
+        afterWatch_ = afterWatch;
+    }
 
     // Who shows the game's own error, when it ends on one, to a player who
     // may have no terminal to read it in; called once the device is closed.
@@ -78,6 +87,8 @@ private:
     int End(int status);
     void ShowTables();
     int ReplayOver(const Moment& moment, const Screen& screen);
+    int Quit(const DeviceInput& input);
+    int Finish(int status);
     int Quit();
     bool Hold(const Moment& moment, const Screen& screen, DeviceInput& input);
     void TraceLost();
@@ -121,8 +132,11 @@ private:
     std::optional<ScriptPlayer> player_;
     ScoreFormat scores_;
     std::optional<TableEntry> watched_;
-    bool recordedScript_ = false;  // the script is a recording: data, naming no files
-    bool shotsRefused_ = false;    // and its shot lines were said to write nothing
+    std::function<void(int, int)> relaunch_;
+    bool afterWatch_ = false;
+    std::optional<std::pair<int, int>> next_;  // the run to start instead, once this one is over
+    bool recordedScript_ = false;              // the script is a recording: data, naming no files
+    bool shotsRefused_ = false;                // and its shot lines were said to write nothing
     std::vector<std::string> shots_;
     std::FILE* trace_ = nullptr;
     bool traceLost_ = false;  // a write of the trace failed: the run ends

@@ -27,7 +27,11 @@ public:
     void Poll(const host::Moment&, const host::Screen&, host::DeviceInput& input) override {
         if (input.holding) {
             ++holdPolls;
-            if (quitAfterHolds > 0 && holdPolls >= quitAfterHolds) input.quit = true;
+            if (quitAfterHolds > 0 && holdPolls >= quitAfterHolds) {
+                input.quit = true;
+                input.watchLevel = watchLevel;
+                input.watchRank = watchRank;
+            }
             input.paused = --pausedFor > 0;
             input.fast = fast;
             if (!input.paused) keys.push_back(0x1E);  // typed while paused: kept for the next retrace
@@ -39,6 +43,7 @@ public:
         input.scanCodes.insert(input.scanCodes.end(), keys.begin(), keys.end());
         keys.clear();
         input.quit = quit;
+        if (quit) input.watchLevel = watchLevel, input.watchRank = watchRank;
         input.saveRecording = std::exchange(saveRecording, false);
     }
     void Show(const host::Screen&, std::uint64_t) override {}
@@ -64,7 +69,8 @@ public:
     int pausedFor = 0;  // polls while holding before the player lets go
     bool fast = false;
     int holdPolls = 0;
-    int quitAfterHolds = 0;  // while held: the player closes the window at this poll
+    int quitAfterHolds = 0;              // while held: the player closes the window at this poll
+    int watchLevel = -1, watchRank = 0;  // with quit: the run the menu chose instead
     std::vector<std::string> watching;
     bool sawReplaying = false;
     bool closed = false;
@@ -401,6 +407,64 @@ TEST_F(SessionTest, AWatchedReplayStandsAtItsEndUntilThePlayerClosesIt) {
     EXPECT_EQ(Poll(3), host::kExitNormal) << "over, it ends when the player closes it";
     EXPECT_EQ(device_->watching, (std::vector<std::string>{"ANN", "ANN over"}));
     EXPECT_EQ(device_->holdPolls, 5);
+}
+
+// The run the player chose in the menu starts once this one is shut down
+// (the window closed): an entry's replay, and after one watched from the
+// menu a new game, whether it ended by Esc or stood its while at its end. A
+// window closed ends the program, and Esc on a replay watched from the
+// command line ends it as it always did.
+TEST_F(SessionTest, TheRunChosenInTheMenuStartsOnceThisOneIsShutDown) {
+    { std::ofstream(dir_ + "/watch.txt") << "wait 2\n"; }
+    const struct {
+        const char* what;
+        bool watching, afterWatch;
+        int quitAt;                 // the poll the player quits at (0: never; 3: once the replay is over)
+        int watchLevel, watchRank;  // with it
+        std::vector<std::pair<int, int>> started;
+    } cases[] = {
+        {"Watch in a game", false, false, 1, 2, 3, {{2, 3}}},
+        {"the window closed in a game", false, false, 1, -1, 0, {}},
+        {"a replay from the menu, over", true, true, 0, -1, 0, {{0, 0}}},
+        {"a replay from the menu, Esc", true, true, 1, 0, 0, {{0, 0}}},
+        {"a replay from the menu, over, then Esc", true, true, 3, 0, 0, {{0, 0}}},
+        {"a replay from the menu, the window closed", true, true, 1, -1, 0, {}},
+        {"a replay from the command line, Esc", true, false, 1, 0, 0, {}},
+        {"a replay from the command line, Watch", true, false, 3, 4, 1, {{4, 1}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        options_.input = c.watching ? dir_ + "/watch.txt" : "";
+        int made = -1;
+        session_ = host::Session::Make(options_, {}, made);
+        ASSERT_TRUE(session_);
+        if (c.watching) session_->Watch({1, 3500, "ANN"});
+        std::vector<std::pair<int, int>> started;
+        bool closedFirst = false;
+        session_->Relaunch(
+            [&](int level, int rank) {
+                started.emplace_back(level, rank);
+                closedFirst = device_->closed;
+            },
+            c.afterWatch);
+        auto device = std::make_unique<FakeDevice>(true);
+        device_ = device.get();
+        session_->Attach(std::move(device));
+        device_->watchLevel = c.watchLevel;
+        device_->watchRank = c.watchRank;
+        if (c.quitAt == 3) device_->quitAfterHolds = 5;
+        int status = host::kRunOn;
+        for (std::uint64_t k = 1; k <= 3 && status == host::kRunOn; ++k) {
+            device_->quit = static_cast<int>(k) == c.quitAt;
+            status = Poll(k);
+        }
+        EXPECT_EQ(status, host::kExitNormal);
+        EXPECT_TRUE(started.empty()) << "before the run is shut down";
+        EXPECT_EQ(session_->Shutdown(status), host::kExitNormal);
+        EXPECT_EQ(started, c.started);
+        EXPECT_TRUE(started.empty() || closedFirst) << "started with the window still open";
+        session_.reset();
+    }
 }
 
 }  // namespace

@@ -14,9 +14,10 @@ void Events::Pump(bool replaying) {
         switch (event.type) {
             case SDL_QUIT:
                 quit_ = true;
+                watchEnded_ = false;
                 break;
             case SDL_WINDOWEVENT:
-                if (event.window.event == SDL_WINDOWEVENT_CLOSE) quit_ = true;
+                if (event.window.event == SDL_WINDOWEVENT_CLOSE) quit_ = true, watchEnded_ = false;
                 if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) focused_ = true;
                 if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                     focused_ = false;
@@ -138,7 +139,7 @@ void Events::OnKey(const SDL_KeyboardEvent& key, bool replaying) {
         }
         if (code == SDL_SCANCODE_ESCAPE && watching_) {
             swallowed_[code] = true;
-            quit_ = true;
+            quit_ = watchEnded_ = true;
             return;
         }
         if ((code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER) && (key.keysym.mod & KMOD_ALT)) {

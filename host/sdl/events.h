@@ -37,6 +37,8 @@ public:
     void Pump(bool replaying);
 
     bool Quit() const { return quit_; }
+    // The quit was Esc on a watched replay, not the window closed.
+    bool WatchEnded() const { return watchEnded_; }
     // The player paused the game (the Pause key, a pad's Guide), until the
     // next press.
     bool PausedByPlayer() const { return paused_; }
@@ -83,6 +85,7 @@ private:
     HeldKeys held_;  // shared by the keyboard and the pads
     Gamepads pads_;
     bool quit_ = false;
+    bool watchEnded_ = false;
     bool shotWanted_ = false;
     bool captureToggled_ = false;
     bool clipWanted_ = false;

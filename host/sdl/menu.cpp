@@ -74,7 +74,29 @@ std::string PadName(int input) {
     return Upper(PadInputName(static_cast<PadInput>(input)));
 }
 
+// A name from the score file as the menu's letters show it.
+std::string Shown(const std::string& name) {
+    std::string out = Upper(name).substr(0, 20);
+    for (char& c : out)
+        if (c < 0x20 || c > 0x7E) c = ' ';
+    return out;
+}
+
+// Watching a replay starts this program again on it, which the Windows build
+// does not do.
+#ifdef _WIN32
+constexpr bool kWatchable = false;
+#else
+constexpr bool kWatchable = true;
+#endif
+
 }  // namespace
+
+const Listed* Menu::Entry(int rank) const {
+    for (const Listed& l : tables_)
+        if (l.entry.level == level_ && l.rank == rank) return &l;
+    return nullptr;
+}
 
 void Menu::Open(bool inPlay, int largestScale) {
     open_ = true;
@@ -132,6 +154,12 @@ bool Menu::TakeQuit() {
     return quit;
 }
 
+std::optional<std::pair<unsigned, int>> Menu::TakeWatch() {
+    auto watch = watch_;
+    watch_.reset();
+    return watch;
+}
+
 std::string Menu::KeysOf(KeyCode pc) const {
     std::string names;
     for (const KeyCode k : AllKeys()) {
@@ -169,6 +197,17 @@ std::vector<Menu::Item> Menu::Items() const {
             add("NO, PLAY ON");
             add("YES, QUIT");
             break;
+        case Page::Watch: {
+            const Listed* e = Entry(watchRank_);
+            say("A GAME IS UNDER WAY. LEAVE IT TO WATCH");
+            say(e ? Shown(e->entry.name) + " " + std::to_string(e->entry.score) + ", LEVEL " + std::to_string(level_) +
+                        "?"
+                  : "?");
+            say("");
+            add("NO, PLAY ON");
+            add("YES, WATCH");
+            break;
+        }
         case Page::Sound:
             add(Row("VOLUME", "< " + std::to_string(presentation_.volume) + " >"), 1);
             add(Row("SOUND", presentation_.mute ? "OFF" : "ON"), 1);
@@ -190,24 +229,25 @@ std::vector<Menu::Item> Menu::Items() const {
         case Page::Tables: {
             add(Row("LEVEL", "< " + std::to_string(level_) + " >"), 1);
             say("");
-            int shown = 0;
+            int shown = 0, kept = 0;
             for (int rank = 1; rank <= 10; ++rank) {
-                const Listed* e = nullptr;
-                for (const Listed& l : tables_)
-                    if (l.entry.level == level_ && l.rank == rank) e = &l;
+                const Listed* e = Entry(rank);
                 std::string row = (rank < 10 ? " " : "") + std::to_string(rank) + "  ";
                 if (e) {
-                    std::string name = e->entry.name;
-                    for (char& c : name)
-                        if (c < 0x20 || c > 0x7E) c = ' ';
-                    row += Padded(Upper(name).substr(0, 20), 21) + std::to_string(e->entry.score) +
+                    row += Padded(Shown(e->entry.name), 21) + std::to_string(e->entry.score) +
                            (e->replay.empty() ? "" : " *");
                     ++shown;
                 }
-                say(row);
+                // An entry whose replay is kept is chosen to watch it.
+                if (e && !e->replay.empty() && kWatchable) {
+                    add(row);
+                    ++kept;
+                } else {
+                    say(row);
+                }
             }
             say("");
-            say(shown ? "*: ITS REPLAY IS KEPT" : "NO ENTRIES YET");
+            say(kept ? "*: ITS REPLAY IS KEPT, ENTER WATCHES IT" : shown ? "*: ITS REPLAY IS KEPT" : "NO ENTRIES YET");
             add("BACK");
             break;
         }
@@ -259,8 +299,8 @@ std::vector<Menu::Item> Menu::Items() const {
 }
 
 std::vector<std::string> Menu::Lines() const {
-    static constexpr const char* kTitles[] = {"SORUK", "TABLES", "SOUND",       "PICTURE",
-                                              "KEYS",  "HELP",   "WINDOW KEYS", "QUIT"};
+    static constexpr const char* kTitles[] = {"SORUK", "TABLES",      "SOUND", "PICTURE", "KEYS",
+                                              "HELP",  "WINDOW KEYS", "QUIT",  "WATCH"};
     std::vector<std::string> lines{kTitles[static_cast<int>(page_)], ""};
     for (const Item& item : Items()) lines.push_back(item.text);
     return lines;
@@ -429,7 +469,20 @@ void Menu::Act(int item, int step) {
                 level_ = static_cast<unsigned>((static_cast<int>(level_) - 1 + (step ? step : 1) + 5) % 5 + 1);
                 return;
             }
+            // The rows of the ten ranks follow the level and a blank line.
+            if (const Listed* e = Entry(item - 1); e && !e->replay.empty() && item >= 2 && item <= 11) {
+                watchRank_ = e->rank;
+                if (inPlay_) return Go(Page::Watch);
+                watch_ = {level_, watchRank_};
+                return Close();
+            }
             return Go(Page::Main);
+        case Page::Watch:
+            if (item == 4) {
+                watch_ = {level_, watchRank_};
+                return Close();
+            }
+            return Go(Page::Tables);
         case Page::Keys:
         case Page::HostKeys: {
             const int count = page_ == Page::Keys ? kActionCount : kHostActions;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/bindings.h"
@@ -56,9 +57,12 @@ public:
     std::vector<SettingChange> TakeSaves();
     // The player chose to quit (and said yes if asked).
     bool TakeQuit();
+    // The player chose to watch the replay of this table's entry (level,
+    // rank), and said yes if a game is under way.
+    std::optional<std::pair<unsigned, int>> TakeWatch();
 
 private:
-    enum class Page { Main, Tables, Sound, Picture, Keys, Help, HostKeys, Quit };
+    enum class Page { Main, Tables, Sound, Picture, Keys, Help, HostKeys, Quit, Watch };
     struct Item {
         std::string text;
         bool selectable = true;
@@ -76,6 +80,7 @@ private:
     void Reset();
     std::string KeysOf(KeyCode pc) const;
     std::string PadsOf(const Binding& binding) const;
+    const Listed* Entry(int rank) const;
     int FirstSelectable() const;
 
     WindowOptions& window_;
@@ -92,6 +97,8 @@ private:
     std::vector<SettingChange> pending_;  // changed on the item the cursor is on
     std::vector<SettingChange> saves_;
     bool quit_ = false;
+    int watchRank_ = 0;  // the entry asked about (of the table shown)
+    std::optional<std::pair<unsigned, int>> watch_;
 };
 
 // The menu's lines in the PC's 8 x 16 letters (its 8 x 8 font, each row

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -229,6 +231,70 @@ TEST_F(MenuTest, QuitAsksFirstOnlyInAGame) {
         EXPECT_EQ(menu_.IsOpen(), !c.quits);
         menu_.Close();
     }
+}
+
+// Tables: only an entry whose replay is kept is chosen, to watch it; in a
+// game the menu asks first, and No goes back to the table.
+TEST_F(MenuTest, WatchTakesAnEntryWithItsReplayAndAsksFirstInAGame) {
+    std::vector<host::Listed> tables;
+    const auto entry = [&](unsigned level, long score, const char* name, int rank, const char* replay) {
+        host::Listed l;
+        l.entry.level = level;
+        l.entry.score = score;
+        l.entry.name = name;
+        l.rank = rank;
+        l.replay = replay;
+        tables.push_back(l);
+    };
+    entry(1, 3500, "ann", 1, "replays/1.txt");
+    entry(1, 2000, "bob", 2, "");
+    entry(2, 900, "cy", 1, "replays/2.txt");
+    entry(2, 800, "dee", 3, "replays/3.txt");
+    menu_.Tables(tables);
+    const struct {
+        bool inPlay;
+        int level;
+        int downs;   // from LEVEL, on that level's table
+        int answer;  // the item chosen on the question, or -1 if none is asked
+        std::optional<std::pair<unsigned, int>> watched;
+    } cases[] = {
+        {false, 1, 1, -1, {{1, 1}}},
+        {false, 2, 2, -1, {{2, 3}}},  // the second kept entry, past the ranks between
+        {true, 1, 1, 1, {{1, 1}}},
+        {true, 2, 1, 0, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "in play " << c.inPlay << ", level " << c.level << ", " << c.downs);
+        inPlay_ = c.inPlay;
+        To(1, 0);
+        // The menu keeps the table last shown.
+        const std::string level = "< " + std::to_string(c.level) + " >";
+        for (int i = 0; i < 5 && Chosen().find(level) == std::string::npos; ++i) menu_.Key(MenuKey::Right);
+        for (int i = 0; i < c.downs; ++i) menu_.Key(MenuKey::Down);
+        EXPECT_EQ(menu_.Lines().end()[-2], "*: ITS REPLAY IS KEPT, ENTER WATCHES IT");
+        menu_.Key(MenuKey::Enter);
+        if (c.answer >= 0) {
+            ASSERT_TRUE(menu_.IsOpen());
+            EXPECT_EQ(menu_.TakeWatch(), std::nullopt);
+            EXPECT_EQ(menu_.Lines()[3], c.level == 1 ? "ANN 3500, LEVEL 1?" : "CY 900, LEVEL 2?");
+            EXPECT_EQ(Chosen(), "NO, PLAY ON");
+            for (int i = 0; i < c.answer; ++i) menu_.Key(MenuKey::Down);
+            menu_.Key(MenuKey::Enter);
+        }
+        EXPECT_EQ(menu_.TakeWatch(), c.watched);
+        EXPECT_EQ(menu_.IsOpen(), !c.watched);
+        if (!c.watched) {
+            EXPECT_EQ(menu_.Lines()[0], "TABLES");
+        }
+        menu_.Close();
+    }
+    // BOB's entry, with no replay, is passed over: Down from LEVEL goes to ANN, then to BACK.
+    To(1, 0);
+    while (Chosen().find("< 1 >") == std::string::npos) menu_.Key(MenuKey::Right);
+    menu_.Key(MenuKey::Down);
+    menu_.Key(MenuKey::Down);
+    EXPECT_EQ(Chosen(), "BACK");
+    EXPECT_FALSE(menu_.TakeQuit());
 }
 
 TEST_F(MenuTest, TheMouseFindsTheLineItIsOver) {

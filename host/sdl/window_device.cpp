@@ -141,10 +141,13 @@ bool WindowDevice::OpenSound(std::string& why) {
 
 void WindowDevice::FollowMenu() {
     if (events_.TakeMenuToggle()) {
-        if (menu_.IsOpen())
+        if (menu_.IsOpen()) {
             menu_.Close();
-        else
+        } else {
+            // Alt+Enter may have turned it since: the menu shows the window as it is.
+            options_.fullscreen = applied_.fullscreen = video_.Fullscreen();
             menu_.Open(inPlay_, LargestScale());
+        }
     }
     events_.MenuShown(menu_.IsOpen());
     ApplySettings();
@@ -255,6 +258,12 @@ void WindowDevice::Poll(const Moment& moment, const Screen& screen, DeviceInput&
     events_.Pump(replaying_);
     FollowMenu();
     input.quit = events_.Quit() || menu_.TakeQuit();
+    if (input.quit && events_.WatchEnded()) input.watchLevel = 0;
+    if (const auto watch = menu_.TakeWatch()) {
+        input.quit = true;
+        input.watchLevel = static_cast<int>(watch->first);
+        input.watchRank = watch->second;
+    }
     input.shot = events_.TakeShotRequest();
     input.capture = events_.TakeCaptureToggle();
     input.clip = events_.TakeClipRequest();

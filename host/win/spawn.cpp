@@ -9,6 +9,10 @@ int SpawnSelf(const std::vector<std::string>&, std::string& why) {
     return -1;
 }
 
+std::string RunSelfInstead(const std::vector<std::string>&) {
+    return "the Windows build watches a replay with --watch LEVEL RANK";
+}
+
 bool ReapChild(int, bool, int& status) {
     status = 0;
     return true;
