@@ -30,6 +30,7 @@ var Soruk = (function () {
     ended: false,
     graphics: false,  // the game is in mode 13h
     launched: false,  // the game has read its command line: its exports answer
+    inPlay: false,  // a game is under way (the game's own keyboard handler)
     largestScoreFile: 0,
     download(bytes, name, type) {
       const link = document.createElement('a');
@@ -267,7 +268,7 @@ var Soruk = (function () {
   }
 
   return {
-    option: (name) => (options[name] ? 1 : 0),
+    option: (name) => (name === 'watch' ? shared !== null && !proving : options[name]) ? 1 : 0,
     inputName: () => (shared !== null ? 'replay' : input || ''),
     present: page.picture.present,
     mode: (mode) => {
@@ -301,6 +302,12 @@ var Soruk = (function () {
     hold: (name) => { page.picture.draw(); holding = true; window.sorukHeld = name; },
     holding: () => holding,
     ready: () => { window.sorukReadyAt = performance.now(); },
+    inPlay: (p) => { page.inPlay = p; },
+    // A replay watched is over: it stands a moment, then a new game starts.
+    watchOver: () => {
+      page.picture.note('The replay is over: a new game follows.');
+      setTimeout(() => { location.href = page.tables.pageAddress(); }, 3000);
+    },
     waiting: (w) => {
       page.waiting = w;
       page.touch.showControls();

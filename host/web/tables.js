@@ -146,6 +146,7 @@ function SorukTables(page) {
     if (same) location.reload();  // a new fragment alone loads nothing
   }
   async function watch(name) {
+    if (page.inPlay && !page.ended && !window.confirm('A game is under way. Leave it to watch this replay?')) return;
     const bytes = await replayBytes(name);
     if (bytes) visit('watch=' + (await SorukLink.pack(bytes)));
     else page.picture.note('That replay is no longer kept.');

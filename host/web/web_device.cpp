@@ -53,6 +53,8 @@ EM_JS(void, soruk_hold, (const char* name), { Soruk.hold(UTF8ToString(name)); })
 EM_JS(int, soruk_holding, (), { return Soruk.holding() ? 1 : 0; });
 EM_JS(void, soruk_ready, (), { Soruk.ready(); });
 EM_JS(void, soruk_waiting, (int waiting), { Soruk.waiting(waiting !== 0); });
+EM_JS(void, soruk_in_play, (int inPlay), { Soruk.inPlay(inPlay !== 0); });
+EM_JS(void, soruk_watch_over, (), { Soruk.watchOver(); });
 EM_JS(int, soruk_scores_lock, (), { return Soruk.lockScores() ? 1 : 0; });
 EM_JS(int, soruk_scores_current, (), { return Soruk.scoresCurrent() ? 1 : 0; });
 EM_JS(void, soruk_scores_release, (), { Soruk.releaseScores(); });
@@ -138,6 +140,11 @@ public:
             waiting_ = moment.waitingForKey;
             soruk_waiting(waiting_);
         }
+        // A game under way: the page asks before it leaves it for a replay.
+        if (moment.atRetrace && !input.holding && moment.gameKeyboard != inPlay_) {
+            inPlay_ = moment.gameKeyboard;
+            soruk_in_play(inPlay_);
+        }
         if (fast_) {
             Slice(screen);
             return;
@@ -205,6 +212,10 @@ public:
     // again and writes it right after the name entry: the score file must
     // then be the one every tab last stored, and stays locked until this
     // tab's write is stored. No tab waits on a player typing a name.
+    // A replay watched is over: the page goes on to a new game.
+    void Watching(const TableEntry&, bool over) override {
+        if (over) soruk_watch_over();
+    }
     void Announced(const Announcement& news) override {
         // The table's bytes are the recording's business, not the page's.
         if (news.kind == Announcement::Kind::TableReading || news.kind == Announcement::Kind::TableRead) return;
@@ -330,6 +341,7 @@ private:
     int mode_ = 0x03;
     bool ready_ = false;
     bool waiting_ = false;
+    bool inPlay_ = false;
     bool tableWork_ = false;  // the game reads or writes its table until the next poll
     double sliceStart_ = 0;
     std::vector<std::uint32_t> rgba_ = std::vector<std::uint32_t>(kScreenBytes);
@@ -404,6 +416,8 @@ std::unique_ptr<Host> Create(const Launch& launch, int& status, std::string& fil
     }
     auto session = Session::Make(options, presentation, status, name);
     if (!session) return nullptr;
+    // A replay watched in real time (#watch=) ends at its end, not on the player's keys.
+    if (soruk_option("watch") != 0) session->Watch({});
     filesDir = session->FilesDirectory();
     session->Attach(std::make_unique<WebDevice>());
     if (launched == nullptr) launched = new Launch(launch);

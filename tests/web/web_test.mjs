@@ -730,6 +730,43 @@ test('the Keys panel puts Shoot on K and on a pad\'s north, kept across a reload
   await page.context().close();
 });
 
+test('Watch in the tables asks first while a game is under way, plays the replay and ends at a new game', async () => {
+  const page = await open(null);
+  await page.goto(base);
+  await until(page, () => window.sorukFirstPictureAt !== undefined);
+  await plant(page, { 'SORUK.SCR': scoreTable(1, [['ANN', 3500]]),
+                      'replays/L1-3500-ANN-20270101-120000.txt': Buffer.from('scores none\n') });
+  await page.goto(base + '?trace=1');
+  await until(page, () => window.sorukFirstPictureAt !== undefined && window.sorukListed > 0);
+  const watch = '#tables tr[data-rank="1"] button.watch';
+  const asked = [];
+  const answer = (yes) => page.once('dialog', (d) => { asked.push(d.message()); return yes ? d.accept() : d.dismiss(); });
+  // Into play: the first key starts the sound, then Enter past the intro and the briefing.
+  await page.keyboard.press('Enter');
+  for (let i = 0; i < 2; ++i) {
+    await until(page, () => window.sorukWaiting(), null, 30000);
+    await page.keyboard.press('Enter');
+    await until(page, () => !window.sorukWaiting(), null, 5000);
+  }
+  await until(page, () => window.sorukTrace.length > 5, null, 20000);
+  answer(false);
+  await page.click(watch);
+  await page.waitForTimeout(300);
+  assert.deepEqual(asked, ['A game is under way. Leave it to watch this replay?']);
+  const n = await page.evaluate(() => window.sorukTrace.length);
+  await until(page, (k) => window.sorukTrace.length > k + 10, n, 10000);  // No: the game goes on
+  assert.equal(await page.evaluate(() => location.hash), '');
+  answer(true);
+  await page.click(watch);
+  await until(page, () => location.hash.startsWith('#watch='), null, 10000);
+  // The replay, then a new game: the page as it is at first, no replay in it.
+  await until(page, () => location.hash === '' && window.sorukFirstPictureAt !== undefined, null, 30000);
+  assert.equal(await page.isVisible('#start'), true);
+  assert.equal(asked.length, 2);
+  assert.deepEqual(page.problems, []);
+  await page.context().close();
+});
+
 test('Pause holds the game and Tab held runs it unpaced and silent; neither reaches the game, the note line says which', async () => {
   const page = await open('?trace=1');
   await page.keyboard.press('Enter');  // the sound
