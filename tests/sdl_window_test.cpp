@@ -605,4 +605,48 @@ TEST(SdlWindow, TheMenuPausesChangesSettingsAndRebindsKeysTheGameNeverSees) {
     EXPECT_EQ(keys, "down enter;up enter;down space;up space;down space;up space;down esc;up esc;") << recorded;
 }
 
+// The menu's LOOK: the CRT look shows at once, on the picture the player's
+// Pause holds (the menu closed again), and lands in the settings file.
+constexpr const char* kLookRunner = R"SH(cd "$1"
+unset SDL_VIDEODRIVER
+export SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$1/config" XDG_STATE_HOME="$1/state" HOME="$1"
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+jwm >wm.txt 2>&1 & wm=$!
+sleep 1
+printf 'until getch\ntap enter\nuntil getch\ntap space\nuntil play\nwait 70\nshot play.png\n' >in.script
+"$2" --input in.script 2>err.txt &
+game=$!
+w=$(timeout 10 xdotool search --sync --onlyvisible --name '^SORUK$' | head -n 1)
+xdotool windowactivate --sync "$w"
+i=0; while [ ! -f play.png ] && [ $i -lt 1500 ]; do sleep 0.02; i=$((i+1)); done
+sleep 0.3
+xdotool key Pause; sleep 0.4
+import -window "$w" sharp.png
+# PICTURE, LOOK, a step on; F1 closes the menu over the game still paused.
+xdotool key --delay 80 F1 Down Down Down Return Down Down Down Right F1; sleep 0.4
+import -window "$w" crt.png
+import -window "$w" crt-again.png
+kill -TERM $game 2>/dev/null; wait $game; echo $? >status.txt
+kill $wm
+)SH";
+
+TEST(SdlWindow, TheMenusLookShowsTheCrtLookAtOnceAndKeepsIt) {
+    for (const char* tool : {"xvfb-run", "xdotool", "import", "jwm"})
+        if (!Installed(tool)) GTEST_SKIP() << tool << " is not installed";
+    const std::string dir = soruk_test::TempDir();
+    ASSERT_TRUE(RunUnderXvfb(dir, kLookRunner)) << soruk_test::ReadFile(dir + "/xvfb.txt");
+    const std::string err = soruk_test::ReadFile(dir + "/err.txt");
+    EXPECT_EQ(soruk_test::ReadFile(dir + "/status.txt"), "0\n") << err;
+    Rgb sharp, crt;
+    ASSERT_TRUE(ReadPng(dir + "/sharp.png", sharp)) << err;
+    ASSERT_TRUE(ReadPng(dir + "/crt.png", crt)) << err;
+    ASSERT_EQ(sharp.width, crt.width);
+    EXPECT_TRUE(SamePicture(dir + "/crt.png", dir + "/crt-again.png")) << "the game moved: no pause";
+    // The scanlines: the CRT look's rows differ from the sharp picture's over much of it.
+    int differing = 0;
+    for (std::size_t i = 0; i < sharp.pixels.size(); ++i) differing += sharp.pixels[i] != crt.pixels[i];
+    EXPECT_GT(differing, static_cast<int>(sharp.pixels.size() / 20)) << "the look did not change";
+    EXPECT_EQ(soruk_test::ReadFile(dir + "/config/soruk/soruk.conf"), "look = crt\n");
+}
+
 }  // namespace

@@ -220,7 +220,7 @@ std::vector<Menu::Item> Menu::Items() const {
             add(Row("FULLSCREEN", Upper(Yes(window_.fullscreen))), 1);
             add(Row("WINDOW SIZE", "< " + std::to_string(scale) + "X >"), 1);
             add(Row("PIXELS", presentation_.squarePixels ? "SQUARE" : "4:3"), 1);
-            // The picture's look goes here.
+            add(Row("LOOK", window_.look == Look::Crt ? "CRT" : "SHARP"), 1);
             add(Row("PAUSE WHEN UNFOCUSED", Upper(Yes(window_.pauseUnfocused))), 1);
             add(Row("NOTES", window_.notes ? "ON" : "OFF"), 1);
             add("BACK");
@@ -458,8 +458,11 @@ void Menu::Act(int item, int step) {
                 case 2:
                     return flag(presentation_.squarePixels, "square-pixels");
                 case 3:
-                    return flag(window_.pauseUnfocused, "pause-unfocused");
+                    window_.look = window_.look == Look::Crt ? Look::Sharp : Look::Crt;
+                    return Pending("look", window_.look == Look::Crt ? "crt" : "sharp");
                 case 4:
+                    return flag(window_.pauseUnfocused, "pause-unfocused");
+                case 5:
                     return flag(window_.notes, "notes");
                 default:
                     return Go(Page::Main);

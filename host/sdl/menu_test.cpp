@@ -208,6 +208,17 @@ TEST_F(MenuTest, AValueAppliesAtOnceAndIsSavedAsThePlayerLeavesIt) {
     EXPECT_EQ(window_.scale, 4);
     menu_.Close();
     EXPECT_EQ(menu_.TakeSaves(), (Saves{{"scale", "4"}}));
+    // The look, and what follows it on the page.
+    To(3, 3);
+    EXPECT_EQ(Chosen(), "LOOK                  SHARP");
+    menu_.Key(MenuKey::Right);
+    EXPECT_EQ(window_.look, host::Look::Crt);
+    EXPECT_EQ(Chosen(), "LOOK                  CRT");
+    menu_.Key(MenuKey::Down);
+    menu_.Key(MenuKey::Enter);
+    EXPECT_FALSE(window_.pauseUnfocused);
+    menu_.Close();
+    EXPECT_EQ(menu_.TakeSaves(), (Saves{{"look", "crt"}, {"pause-unfocused", "no"}}));
 }
 
 TEST_F(MenuTest, QuitAsksFirstOnlyInAGame) {

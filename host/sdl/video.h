@@ -71,6 +71,13 @@ public:
         squarePixels_ = square;
         redraw_ = true;
     }
+    // The look from now on; false where it shows only from the next start
+    // (the CRT look where the GPU's renderer draws without our shader).
+    bool SetLook(Look look) {
+        look_ = look;
+        redraw_ = true;
+        return look != Look::Crt || software_ || gl_ != nullptr;
+    }
     // The line of the menu last drawn under the window's point x, y; -1 for none.
     int MenuLineAt(int x, int y) const;
 

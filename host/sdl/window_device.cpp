@@ -168,6 +168,8 @@ void WindowDevice::ApplySettings() {
     if (options_.scale != applied_.scale || presentation_.squarePixels != appliedLook_.squarePixels)
         video_.Resize(options_.scale > 0 ? options_.scale : 3);
     if (options_.notes != applied_.notes) notes_.Shown(options_.notes);
+    if (options_.look != applied_.look && !video_.SetLook(options_.look))
+        notes_.Note("THE CRT LOOK SHOWS FROM THE NEXT START", WallNowNs());
     if (presentation_.mute != appliedLook_.mute || presentation_.volume != appliedLook_.volume ||
         presentation_.speaker != appliedLook_.speaker) {
         if (sound_) speaker_.Close();
