@@ -19,6 +19,7 @@ function SorukRemap(page) {
   }
 
   const keyName = (code) => code.replace(/^Key|^Digit/, '').replace(/^Arrow/, '');
+  const buttonName = (i) => SorukKeys.BUTTONS[i].charAt(0).toUpperCase() + SorukKeys.BUTTONS[i].slice(1);
   function render() {
     const list = $('key-list');
     list.textContent = '';
@@ -39,7 +40,7 @@ function SorukRemap(page) {
         const button = now.buttonOf(action);
         b.textContent = waiting ? (kind === 'key' ? 'Press a key…' : 'Press a button…')
                         : kind === 'key' ? keyName(now.keyOf(action))
-                                         : button === null ? 'No button' : SorukKeys.BUTTONS[button];
+                                         : button === null ? 'No button' : buttonName(button);
         b.addEventListener('click', (event) => {
           event.currentTarget.blur();
           listen(waiting ? null : { action, kind });

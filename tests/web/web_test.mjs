@@ -686,18 +686,18 @@ test('the Keys panel puts Shoot on K and on a pad\'s north, kept across a reload
   await page.goto(base + '?trace=1');
   await until(page, () => window.sorukFirstPictureAt !== undefined);
   await page.click('#keys-button');
-  assert.deepEqual([await shoot('key').textContent(), await shoot('pad').textContent()], ['Space', 'south']);
+  assert.deepEqual([await shoot('key').textContent(), await shoot('pad').textContent()], ['Space', 'South']);
   await shoot('key').click();
   await page.keyboard.press('KeyK');
   await shoot('pad').click();
   await tap(3);
   await until(page, () => document.querySelector('#key-list button[data-action="Space"][data-kind="pad"]')
-    .textContent === 'north', null, 5000);
+    .textContent === 'North', null, 5000);
   // Shoot's own south now goes on as any other button; left keeps its key.
   await page.reload();
   await until(page, () => window.sorukFirstPictureAt !== undefined);
   await page.click('#keys-button');
-  assert.deepEqual([await shoot('key').textContent(), await shoot('pad').textContent()], ['K', 'north']);
+  assert.deepEqual([await shoot('key').textContent(), await shoot('pad').textContent()], ['K', 'North']);
   await page.click('#keys-close');
   // The first key starts the sound; then Enter past the intro and the briefing.
   await page.keyboard.press('Enter');
