@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "pc/machine.h"
+#include "pc/state.h"
 #include "soruk/game.h"
 #include "tests/support/run.h"
 
@@ -28,6 +30,7 @@ public:
     // At the frame's poll: the state kept and put back, with the next frame
     // run ahead between when asked, as the session does.
     void Polled(const host::Moment&, host::Machine& machine) override {
+        if (measure && !pc::StateParts(parts).empty()) failed = true;
         if (!keep) return;
         if (!machine.Keep(state).empty()) failed = true;
         if (runAhead) machine.RunAhead();
@@ -35,8 +38,9 @@ public:
     }
     bool tracing = false;
     std::size_t bytes = 0;
-    bool keep = false, runAhead = false, failed = false;
+    bool keep = false, runAhead = false, measure = false, failed = false;
     std::vector<std::uint8_t> state;
+    std::vector<pc::StatePart> parts;
 };
 
 BenchHost* StartLevelFour() {
@@ -140,6 +144,29 @@ void BM_BusyFrameLevel4RunAhead(benchmark::State& state) {
     BusyFrameWithState(state, true);
 }
 BENCHMARK(BM_BusyFrameLevel4RunAhead)->Repetitions(9)->ReportAggregatesOnly(true);
+
+// What the state holds, part by part as the list names them, on the busy
+// frame: printed once, beside the time a measuring pass takes.
+void BM_StatePartsLevel4(benchmark::State& state) {
+    BenchHost* host = StartLevelFour();
+    host->measure = true;
+    for (auto _ : state) {
+        ArmBusyFrame();
+        PlayFrame();
+        benchmark::ClobberMemory();
+    }
+    host->measure = false;
+    if (host->failed) return state.SkipWithError("the state's parts were not counted");
+    std::size_t total = 0;
+    for (const pc::StatePart& part : host->parts) total += part.bytes;
+    state.counters["state_bytes"] = static_cast<double>(total);
+    static bool printed = false;
+    if (printed) return;
+    printed = true;
+    std::fprintf(stderr, "The machine's state at a poll in play (level 4), %zu bytes:\n", total);
+    for (const pc::StatePart& part : host->parts) std::fprintf(stderr, "%8zu  %s\n", part.bytes, part.name.c_str());
+}
+BENCHMARK(BM_StatePartsLevel4);
 
 // What arming the busy state alone costs, to take off the figures above.
 void BM_ArmOnly(benchmark::State& state) {

@@ -25,15 +25,15 @@ std::vector<std::pair<std::string, InterruptHandler>>& Names() {
 // that what it loads again on a put-back is then overwritten by the devices.
 void MachineList(Archive& a) {
     std::uint32_t mark = kStateMark;
-    a(mark);
+    a.Part("the state's mark")(mark);
     if (mark != kStateMark) return a.Fail();
     program.List(a);
-    detail::ClockState(a);
-    detail::VgaState(a);
-    detail::KeyboardState(a);
-    detail::SpeakerState(a);
-    detail::DosState(a);
-    detail::PortsState(a);
+    detail::ClockState(a.Part("pc: the clock (time, retraces, the period shown)"));
+    detail::VgaState(a.Part("pc: the VGA (video memory, the DAC, the mode, the cursor)"));
+    detail::KeyboardState(a.Part("pc: the keyboard (the vectors by name, the port, the BIOS buffer, shifts)"));
+    detail::SpeakerState(a.Part("pc: the speaker"));
+    detail::DosState(a.Part("pc: DOS (the random numbers)"));
+    detail::PortsState(a.Part("pc: the ports (interrupts enabled)"));
 }
 
 std::string Refusal() {
@@ -180,6 +180,21 @@ std::string KeepState(std::vector<std::uint8_t>& state) {
     if (std::string why = Refusal(); !why.empty()) return why;
     KeepAll(state);
     if (state.empty()) return "a part of the state has no name to keep it by";
+    return {};
+}
+
+std::string StateParts(std::vector<StatePart>& parts) {
+    parts.clear();
+    if (std::string why = Refusal(); !why.empty()) return why;
+    std::vector<std::uint8_t> bytes;
+    std::vector<StatePart> starts;
+    Archive a = Archive::Measuring(bytes, starts);
+    MachineList(a);
+    if (a.Failed()) return "a part of the state has no name to keep it by";
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        const std::size_t end = i + 1 < starts.size() ? starts[i + 1].bytes : bytes.size();
+        parts.push_back({starts[i].name, end - starts[i].bytes});
+    }
     return {};
 }
 

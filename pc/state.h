@@ -15,6 +15,12 @@
 
 namespace pc {
 
+// A named part of the list and the bytes it keeps.
+struct StatePart {
+    std::string name;
+    std::size_t bytes = 0;
+};
+
 // One pass over a list of fields: it keeps them into bytes, or puts them back
 // from bytes kept by the same list. A put-back that meets bytes the list did
 // not write fails and reads no further.
@@ -22,6 +28,19 @@ class Archive {
 public:
     static Archive Keeping(std::vector<std::uint8_t>& bytes) { return Archive(&bytes, nullptr); }
     static Archive PuttingBack(const std::vector<std::uint8_t>& bytes) { return Archive(nullptr, &bytes); }
+    // Keeping, with where each named part begins in the bytes.
+    static Archive Measuring(std::vector<std::uint8_t>& bytes, std::vector<StatePart>& starts) {
+        Archive a(&bytes, nullptr);
+        a.starts_ = &starts;
+        return a;
+    }
+
+    // The list's parts are named as it goes, so that what a state holds can
+    // be counted by the list itself; only a measuring pass hears them.
+    Archive& Part(const char* name) {
+        if (starts_ != nullptr) starts_->push_back({name, out_->size()});
+        return *this;
+    }
 
     bool PutsBack() const { return in_ != nullptr; }
     bool Failed() const { return failed_; }
@@ -91,6 +110,7 @@ private:
 
     std::vector<std::uint8_t>* out_;
     const std::vector<std::uint8_t>* in_;
+    std::vector<StatePart>* starts_ = nullptr;
     std::size_t at_ = 0;
     bool failed_ = false;
 };
@@ -117,6 +137,9 @@ void SetProgramState(const ProgramState& program);
 // state is left as it was; a part without a name empties it). Only at a poll
 // of the host.
 std::string KeepState(std::vector<std::uint8_t>& state);
+// What a state kept now would hold, part by part in the list's order, or why
+// it cannot be kept (as KeepState; parts is then empty).
+std::string StateParts(std::vector<StatePart>& parts);
 // Puts the machine back as it was kept, or says why not; a put-back that
 // fails leaves the machine as it stood.
 std::string PutBackState(const std::vector<std::uint8_t>& state);

@@ -119,15 +119,15 @@ const char* GameStateRefusal() {
 
 void GameStateList(pc::Archive& a) {
     std::uint16_t Pictures = Level;  // whose pictures are loaded
-    a(Pictures);
+    a.Part("the game: the level whose pictures are loaded")(Pictures);
     if (a.PutsBack() && !a.Failed() && Pictures != Level) {
         if (Pictures < 1 || Pictures > 5) return a.Fail();
         LoadLevelAgain(Pictures);
     }
-#define SORUK_KEEP_VALUE(Type, Name, Start) KeepValue(a, Name);
-#define SORUK_KEEP_OBJECT(Type, Name, Extent) KeepObject(a, Name);
+#define SORUK_KEEP_VALUE(Type, Name, Start) KeepValue(a.Part("the game: " #Name), Name);
+#define SORUK_KEEP_OBJECT(Type, Name, Extent) KeepObject(a.Part("the game: " #Name #Extent), Name);
     SORUK_GAME_STATE(SORUK_KEEP_VALUE, SORUK_KEEP_OBJECT)
 #undef SORUK_KEEP_VALUE
 #undef SORUK_KEEP_OBJECT
-    KeyboardHandlerState(a);
+    KeyboardHandlerState(a.Part("the engine: the keyboard handler (its vector by name, the key tables)"));
 }

@@ -5,11 +5,13 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "pc/machine.h"
+#include "pc/state.h"
 #include "soruk/game.h"
 #include "tests/support/fake_host.h"
 #include "tests/support/run.h"
@@ -47,6 +49,9 @@ struct Keeper : FakeHost {
             EXPECT_FALSE(why.empty());
             EXPECT_EQ(why, machine.Keep(untouched));
             EXPECT_EQ((State{1, 2, 3}), untouched);
+            std::vector<pc::StatePart> parts{{"left over", 1}};
+            EXPECT_EQ(why, pc::StateParts(parts));
+            EXPECT_TRUE(parts.empty());
             outside = why;
         }
     }
@@ -160,6 +165,33 @@ TEST_F(MachineState, AStateNotKeptSoIsRefusedAndTheMachineStandsAsItWas) {
     };
     PlayGame();
     EXPECT_EQ(4, tried);
+}
+
+// What a state holds, counted part by part by the list itself: the parts
+// are the whole state, each named once, the two screens' bytes where they
+// belong.
+TEST_F(MachineState, TheStatesPartsAddUpToTheStateKept) {
+    int looked = 0;
+    keeper_->look = [&](Keeper& k, host::Machine& machine) {
+        if (k.level != 1 || k.polls != 30) return;
+        State kept;
+        ASSERT_EQ("", machine.Keep(kept));
+        std::vector<pc::StatePart> parts;
+        ASSERT_EQ("", pc::StateParts(parts));
+        std::size_t total = 0;
+        std::map<std::string, std::size_t> named;
+        for (const pc::StatePart& part : parts) {
+            total += part.bytes;
+            EXPECT_TRUE(named.emplace(part.name, part.bytes).second) << part.name;
+        }
+        EXPECT_EQ(kept.size(), total);
+        EXPECT_EQ(64002u, named["the game: ScrnBuf"]);  // its two checks and the frame buffer
+        EXPECT_GE(named["pc: the VGA (video memory, the DAC, the mode, the cursor)"], 64000u + 768u);
+        EXPECT_EQ(768u, named["the game: GamePal"]);
+        ++looked;
+    };
+    PlayGame();
+    EXPECT_EQ(1, looked);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Run-ahead, in the real program: in play the device is shown each frame one
 // period sooner, a key's effect in the picture right after the poll that
-// handed it over, and nothing the game itself puts out changes.
+// handed it over, and nothing the game itself puts out changes, captures
+// included.
 
 #include <map>
 #include <sstream>
@@ -57,7 +58,7 @@ DeviceLog ReadLog(const std::string& path) {
 RunResult Play(bool ahead) {
     RunOptions options;
     options.env = {"SORUK_DEVICE_LOG=device.txt"};
-    options.extraArgs = {"--record", "keys.txt"};
+    options.extraArgs = {"--record", "keys.txt", "--capture", "game.mp4", "--wav", "game.wav"};
     if (ahead) options.extraArgs.push_back("--runahead");
     return RunGame(kGame, options);
 }
@@ -69,11 +70,13 @@ TEST(RunAhead, AKeyShowsInThePictureAfterItsPollAndTheGamesOwnOutputsStayTheSame
     ASSERT_EQ(on.status, 0) << on.err;
 
     // The game's own: its trace, its recording with the screen in each check,
-    // its score file, what it printed, its sound and its news.
+    // its score file, its capture and its sound in a file, what it printed,
+    // its sound and its news.
     EXPECT_EQ(off.trace, on.trace);
-    EXPECT_EQ(ReadFile(off.workdir + "/keys.txt"), ReadFile(on.workdir + "/keys.txt"));
-    EXPECT_NE(ReadFile(off.workdir + "/SORUK.SCR"), "");
-    EXPECT_EQ(ReadFile(off.workdir + "/SORUK.SCR"), ReadFile(on.workdir + "/SORUK.SCR"));
+    for (const char* file : {"keys.txt", "SORUK.SCR", "game.mp4", "game.wav"}) {
+        EXPECT_NE(ReadFile(off.workdir + "/" + file), "") << file;
+        EXPECT_TRUE(ReadFile(off.workdir + "/" + file) == ReadFile(on.workdir + "/" + file)) << file;
+    }
     EXPECT_EQ(off.out, on.out);
     EXPECT_EQ(off.err, on.err);
     const DeviceLog was = ReadLog(off.workdir + "/device.txt");

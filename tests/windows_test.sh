@@ -8,6 +8,7 @@
 #   the output and the status are byte for byte the native build's;
 # - a recording made under Wine verifies natively and one made natively
 #   verifies under Wine, and the two recordings are the same bytes;
+# - with --runahead under Wine the same trace, shots, score file and recording;
 # - --wav writes the native build's bytes; --capture says it is Linux's;
 # - --help prints on the console, a bad option is status 2;
 # - the window opens on Xvfb and shows the intro as the native window does.
@@ -82,6 +83,17 @@ for g in $games; do
     cmp -s "$n/$s" "$w/$s" || { fail "$name: $s differs"; same=0; }
   done
   [ "$same" -eq 1 ] && pass "$name: $(wc -l <"$n/trace.txt") frames, $(echo "$shots" | wc -w) shots, the score file and the recording the same bytes under Wine"
+  # Run-ahead under Wine: the game's own outputs are those of the native
+  # game without it.
+  play "$place/wine-ahead/$name" "$work/golden/$g" win --record rec.txt --runahead
+  a=$place/wine-ahead/$name
+  same=1
+  for f in status trace.txt out.txt SORUK.SCR rec.txt $shots; do
+    [ -e "$n/$f" ] || [ -e "$a/$f" ] || continue
+    cmp -s "$n/$f" "$a/$f" || { fail "$name: $f differs under Wine with --runahead"; same=0; }
+  done
+  [ "$shots" = "$(cd "$a" && ls -- golden-*.png)" ] || { fail "$name: other shots under Wine with --runahead"; same=0; }
+  [ "$same" -eq 1 ] && pass "$name: with --runahead under Wine the trace, shots, score file and recording are the native ones without"
   # A recording made on one verifies on the other.
   v=0
   (cd "$n" && win --headless --verify rec.txt >verify-wine.txt 2>verify-wine.err) || v=$?

@@ -141,8 +141,8 @@ async function open(query = '', viewport = { width: 960, height: 800 }) {
 
 const until = (page, fn, arg, timeout = 60000) => page.waitForFunction(fn, arg, { timeout, polling: 50 });
 
-async function replayFast(page, name) {
-  await page.goto(`${base}?input=/test/${name}&fast=1`);
+async function replayFast(page, name, query = '') {
+  await page.goto(`${base}?input=/test/${name}&fast=1${query}`);
   await until(page, () => window.sorukExit !== undefined, null, 240000);
   return page.evaluate(() => ({ status: window.sorukExit, trace: window.sorukTrace.join('\n') }));
 }
@@ -180,17 +180,20 @@ test('the page loads and shows the game with no console error; sound starts with
 });
 
 for (const game of games) {
-  test(`${game} replayed with fast=1 gives the native trace byte for byte`, async () => {
+  // Run-ahead off and on (the page's default): the same trace either way.
+  test(`${game} replayed with fast=1 gives the native trace byte for byte, run-ahead off and on`, async () => {
     const expected = nativeRun(game);
     assert.ok(expected.trace && expected.trace.length > 0);
-    const page = await open(null);
-    const got = await replayFast(page, game);
-    assert.equal(got.status, expected.status);
-    const trace = got.trace + '\n';
-    assert.equal(trace.length, expected.trace.length, 'trace length');
-    assert.ok(trace === expected.trace.toString('utf8'), 'the traces differ');
-    assert.deepEqual(page.problems, []);
-    await page.context().close();
+    for (const runahead of ['&runahead=0', '&runahead=1']) {
+      const page = await open(null);
+      const got = await replayFast(page, game, runahead);
+      assert.equal(got.status, expected.status, runahead);
+      const trace = got.trace + '\n';
+      assert.equal(trace.length, expected.trace.length, `trace length, ${runahead}`);
+      assert.ok(trace === expected.trace.toString('utf8'), `the traces differ, ${runahead}`);
+      assert.deepEqual(page.problems, []);
+      await page.context().close();
+    }
   });
 }
 
