@@ -90,8 +90,8 @@ struct H264 {
     std::string preset = "superfast";
     int subme = 2;  // a fifth slower than superfast's 1, a fifth off the file
     std::string crf = "16.5";
-    // B-frames cost each encoder some 8 MB and a sixth of its speed for a
-    // sixth off the file; the count of encoders is worth more.
+    // Three B-frames cost each encoder some 16 MB and a sixth of its speed
+    // for an eighth off the file: more encoders are worth more.
     int bframes = 0;
     // A key frame every two seconds, to seek to; twice as far apart is 8 %
     // off the file for 9 MB more at four encoders.
