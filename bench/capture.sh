@@ -4,8 +4,8 @@
 # shot, with the fades between) made into a 960 x 600 video, with each setting
 # the default was chosen from. SSIM is against the replay's own frames, kept
 # losslessly. Prints one table: encoders, settings, x real time, peak memory,
-# size and SSIM; a second binary (today's build) adds its default for
-# comparison in the same run.
+# size and SSIM; a second binary (today's build) adds its default, on all
+# cores and on four, in the same run. Then the sound's loss by each AAC coder.
 # usage: bench/capture.sh [BINARY] [BASELINE_BINARY]
 set -euo pipefail
 bin=$(realpath "${1:-build/release/soruk}")
