@@ -323,8 +323,8 @@ void Describe(CLI::App& app, Options& o, Extra& x) {
         ->option_text("RETRACE")
         ->group(video);
     app.add_option("--capture-encoders", o.session.captureEncoders,
-                   "Video encoders at once, 1 to 64, each about 50 MB (default: as the cores and the memory allow, "
-                   "at most 3)")
+                   "Video encoders at once, 1 to 64, each about 20 MB (default: as the cores and the memory allow, "
+                   "at most 6)")
         ->option_text("N")
         ->check(range(1, 64))
         ->group(video);

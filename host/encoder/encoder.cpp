@@ -7,16 +7,23 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
 }
+#include <sched.h>
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <array>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 
@@ -31,15 +38,98 @@ namespace {
 constexpr int kWidth = 320;
 constexpr int kHeight = 200;
 
-// Encoders for the cores but one, as many as an eighth of the free memory
-// holds, and three at most: each with its pictures in flight takes some 50 MB,
-// so a capture stays under 256 MB and still runs far faster than real time.
-int DefaultWorkers() {
-    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+// What an encoder takes at 960 x 600 with its chunk of pictures: the growth
+// of a capture's peak from one encoder to the next, measured by
+// bench/capture.sh (some 40 MB is the program's whatever the count). A larger
+// scale takes more, as its pictures do.
+constexpr long long kEncoderMb = 20;
+// Six make a three-minute video at some 33 times real time within 160 MB; a
+// seventh would add speed the game's thread soon bounds, and memory.
+constexpr int kMostEncoders = 6;
+
+// The cores this process may run on (taskset and containers give fewer
+// than the machine has).
+int Cores() {
+#if defined(__linux__)
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+#endif
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+// The memory the system could give without swapping: the free pages and the
+// caches it would drop.
+long long AvailableMb() {
+    std::ifstream meminfo("/proc/meminfo");
+    for (std::string key; meminfo >> key;) {
+        long long kb = 0;
+        if (key == "MemAvailable:" && meminfo >> kb) return kb / 1024;
+        meminfo.ignore(256, '\n');
+    }
     const long pages = ::sysconf(_SC_AVPHYS_PAGES), page = ::sysconf(_SC_PAGESIZE);
-    const long long freeMb = pages > 0 && page > 0 ? static_cast<long long>(pages) * page / (1 << 20) : 1024;
-    const int byMemory = static_cast<int>(std::clamp<long long>(freeMb / 8 / 50, 1, 64));
-    return std::clamp(std::min(cores - 1, byMemory), 1, 3);
+    return pages > 0 && page > 0 ? static_cast<long long>(pages) * page / (1 << 20) : 1024;
+}
+
+// As many encoders as the cores take, less one for the game where there are
+// more than four, and as an eighth of the available memory holds.
+int DefaultWorkers(int scale) {
+    const long long perEncoder = std::max<long long>(kEncoderMb, kEncoderMb * scale * scale / 9);
+    const int byMemory = static_cast<int>(std::clamp<long long>(AvailableMb() / 8 / perEncoder, 1, 64));
+    const int cores = Cores();
+    const int byCores = cores > 4 ? cores - 1 : cores;
+    return std::clamp(std::min(byCores, byMemory), 1, kMostEncoders);
+}
+
+// How H.264 is made, chosen by measurement (bench/capture.sh prints the
+// table: speed, memory, size and SSIM of each setting against these).
+struct H264 {
+    // superfast with subme 2 makes the file of veryfast without its
+    // lookahead, a little faster; veryfast with it is smaller still but loses
+    // more (SSIM 0.9972) and takes some 40 MB an encoder more.
+    std::string preset = "superfast";
+    int subme = 2;  // a fifth slower than superfast's 1, a fifth off the file
+    std::string crf = "16.5";
+    // Three B-frames cost each encoder some 16 MB and a sixth of its speed
+    // for an eighth off the file: more encoders are worth more.
+    int bframes = 0;
+    // A key frame every two seconds, to seek to; twice as far apart is 8 %
+    // off the file for 9 MB more at four encoders.
+    int keyint = 140;
+    std::string params;  // x264's own options, for measuring
+};
+
+// Another setting for measuring: SORUK_CAPTURE_X264=key=value:key=value,
+// preset, subme, crf, bframes and keyint as above, anything else x264's own.
+H264 H264Settings() {
+    H264 h;
+    const char* extra = std::getenv("SORUK_CAPTURE_X264");
+    for (std::string_view rest = extra != nullptr ? extra : ""; !rest.empty();) {
+        const std::string_view item = rest.substr(0, rest.find(':'));
+        rest.remove_prefix(std::min(rest.size(), item.size() + 1));
+        const std::string key(item.substr(0, item.find('='))),
+            value(item.substr(std::min(item.size(), key.size() + 1)));
+        const int number = std::atoi(value.c_str());
+        if (key == "preset")
+            h.preset = value;
+        else if (key == "crf")
+            h.crf = value;
+        else if (key == "subme")
+            h.subme = std::clamp(number, 0, 11);
+        else if (key == "bframes")
+            h.bframes = std::clamp(number, 0, 16);
+        else if (key == "keyint")
+            h.keyint = std::clamp(number, 1, 10000);
+        else
+            h.params += (h.params.empty() ? "" : ":") + std::string(item);
+    }
+    return h;
+}
+
+// The AAC coder; another one for measuring (bench/capture.sh).
+const char* AacCoder() {
+    const char* coder = std::getenv("SORUK_CAPTURE_AAC");
+    return coder != nullptr && *coder != '\0' ? coder : "fast";
 }
 
 std::string AvError(int code) {
@@ -177,7 +267,8 @@ private:
     // Frames go in chunks to worker threads, each with an encoder of its own,
     // so that a capture uses the machine's cores; the file gets them in order.
     int workers_ = 1;
-    int chunkFrames_ = 350;
+    H264 h264_ = H264Settings();
+    int chunkFrames_ = h264_.keyint;  // a chunk is one group of pictures: it adds no key frame
     std::vector<std::thread> threads_;
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -223,10 +314,16 @@ bool Encoder::Open(std::string& error) {
         GiveUp();
         return false;
     }
+#if defined(__GLIBC__)
+    // Each chunk's encoder takes its pictures anew and frees them at the end.
+    // Past the first such free, glibc would serve them from the worker's
+    // arena and keep them resident: some 7 MB an encoder for nothing.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
     // One single-threaded encoder per worker scales better than x264's own
-    // threads on pictures this small; each holds some 40 MB, so their number
-    // is bounded by the memory as well as the cores.
-    workers_ = settings_.encoders > 0 ? settings_.encoders : DefaultWorkers();
+    // threads on pictures this small; their number is bounded by the memory
+    // as well as the cores.
+    workers_ = settings_.encoders > 0 ? settings_.encoders : DefaultWorkers(std::max(1, settings_.scale));
     for (int i = 0; i < workers_; ++i) threads_.emplace_back([this] { Work(); });
     return true;
 }
@@ -245,7 +342,7 @@ AVCodecContext* Encoder::NewVideoCodec(int threads, std::string& why) const {
     video->framerate = AVRational{kFrameTimeDen, kFrameTimeNum};
     // A VGA pixel on a 4:3 monitor is 1.2 times as tall as it is wide.
     video->sample_aspect_ratio = settings_.squarePixels ? AVRational{1, 1} : AVRational{5, 6};
-    video->gop_size = 140;  // a key frame every two seconds, to seek to
+    video->gop_size = h264_.keyint;
     video->color_range = AVCOL_RANGE_MPEG;
     video->colorspace = AVCOL_SPC_BT709;
     video->color_primaries = AVCOL_PRI_BT709;
@@ -257,8 +354,11 @@ AVCodecContext* Encoder::NewVideoCodec(int threads, std::string& why) const {
     if (videoCodec_->id == AV_CODEC_ID_H264) {
         // Flat colours and few moving pixels: a fast preset loses nothing
         // visible at this quality, and the files stay small.
-        av_dict_set(&options, "preset", "superfast", 0);
-        av_dict_set(&options, "crf", "18", 0);
+        av_dict_set(&options, "preset", h264_.preset.c_str(), 0);
+        av_dict_set(&options, "crf", h264_.crf.c_str(), 0);
+        video->max_b_frames = h264_.bframes;
+        video->me_subpel_quality = h264_.subme;
+        if (!h264_.params.empty()) av_dict_set(&options, "x264-params", h264_.params.c_str(), 0);
     } else {
         av_dict_set(&options, "deadline", "realtime", 0);
         av_dict_set(&options, "cpu-used", "8", 0);
@@ -308,7 +408,13 @@ bool Encoder::OpenAudio(const char* name) {
     audio_->bit_rate = codec->id == AV_CODEC_ID_AAC ? 96000 : 64000;
     audio_->time_base = AVRational{1, kCaptureSampleRate};
     if (format_->oformat->flags & AVFMT_GLOBALHEADER) audio_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    const int rc = avcodec_open2(audio_, codec, nullptr);
+    AVDictionary* options = nullptr;
+    // The speaker's square waves lose less through the fast coder than
+    // through the default one, at a sixth of its time on the game's thread
+    // (bench/capture.sh measures both).
+    if (codec->id == AV_CODEC_ID_AAC) av_dict_set(&options, "aac_coder", AacCoder(), 0);
+    const int rc = avcodec_open2(audio_, codec, &options);
+    av_dict_free(&options);
     if (rc < 0) return Fail(std::string("cannot start the ") + name + " encoder", rc);
     audioStream_ = avformat_new_stream(format_, nullptr);
     if (!audioStream_) return Fail("out of memory");

@@ -40,7 +40,7 @@ struct CaptureSettings {
     bool squarePixels = false;
     bool cone = true;  // through the speaker cone's response
     int volume = 100;
-    int encoders = 0;         // video encoders working at once; 0: one for every core but one
+    int encoders = 0;         // video encoders working at once; 0: as the cores and the memory allow
     bool background = false;  // the encoders yield the CPU to anything else (a game being played)
 };
 
