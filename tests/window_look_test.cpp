@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -184,3 +185,77 @@ TEST(WindowLook, CrtHasScanlinesWhereTallEnoughAndTheGameStaysTheSame) {
 }
 
 }  // namespace
+
+// Headless, the looks and vsync choose nothing the game does: a level played
+// with shots comes out the same trace, shots, recording, scores and output
+// whether they are given on the command line or in the settings file, and a
+// recording made with the default look verifies under the others.
+TEST(WindowLook, TheLookAndVsyncLeaveTheTraceAsItIs) {
+    std::string script = "until getch\ntap space\nuntil getch\ntap space\nuntil play\n";
+    for (int i = 0; i < 30; ++i)
+        script += "down left\nwait " + std::to_string(4 + i % 5) + "\nup left\ntap space\nwait 3\ndown right\nwait " +
+                  std::to_string(6 + i % 4) + "\nup right\ntap space\nwait 2\n";
+    script += "shot play.png\ntap equals\nuntil getch\nshot table.png\ntype LOOK\ntap enter\n";
+    script += "until getch\ntap space\nuntil play\nwait 10\ntap esc\n";
+    struct Way {
+        const char* name;
+        std::vector<std::string> args;
+        const char* settings;  // the settings file's lines, or null for none
+    };
+    const Way kWays[] = {
+        {"the default", {}, nullptr},
+        {"--look crt", {"--look", "crt"}, nullptr},
+        {"--vsync", {"--vsync"}, nullptr},
+        {"--look crt --vsync", {"--look", "crt", "--vsync"}, nullptr},
+        {"look = crt and vsync = yes in the settings", {}, "look = crt\nvsync = yes\n"},
+    };
+    struct Outcome {
+        soruk_test::RunResult run;
+        std::string recording, scores;
+        std::vector<std::uint8_t> play, table;
+    };
+    std::vector<Outcome> outcomes;
+    for (const Way& way : kWays) {
+        SCOPED_TRACE(way.name);
+        soruk_test::RunOptions options;
+        options.workdir = soruk_test::TempDir();
+        options.env = {"XDG_CONFIG_HOME=" + options.workdir + "/config"};
+        if (way.settings != nullptr) {
+            std::filesystem::create_directories(options.workdir + "/config/soruk");
+            std::ofstream(options.workdir + "/config/soruk/soruk.conf") << way.settings;
+        }
+        options.extraArgs = way.args;
+        options.extraArgs.insert(options.extraArgs.end(), {"--record", "rec.script"});
+        Outcome o{soruk_test::RunGame(script, options), "", "", {}, {}};
+        const std::string& d = o.run.workdir;
+        ASSERT_EQ(o.run.status, 0) << o.run.err;
+        o.recording = soruk_test::ReadFile(d + "/rec.script");
+        o.scores = soruk_test::ReadFile(d + "/SORUK.SCR");
+        o.play = soruk_test::PngPixels(d + "/play.png");
+        o.table = soruk_test::PngPixels(d + "/table.png");
+        ASSERT_EQ(o.play.size(), 320u * 200u * 3u);
+        outcomes.push_back(std::move(o));
+    }
+    const Outcome& plain = outcomes.front();
+    ASSERT_GT(plain.run.trace.size(), 500u);
+    ASSERT_NE(plain.recording.find("check "), std::string::npos);
+    for (std::size_t i = 1; i < outcomes.size(); ++i) {
+        SCOPED_TRACE(kWays[i].name);
+        const Outcome& o = outcomes[i];
+        EXPECT_TRUE(o.run.trace == plain.run.trace) << "the trace differs";
+        EXPECT_EQ(o.run.out, plain.run.out);
+        EXPECT_EQ(o.run.err, plain.run.err);
+        EXPECT_EQ(o.recording, plain.recording);
+        EXPECT_EQ(o.scores, plain.scores);
+        EXPECT_TRUE(o.play == plain.play) << "the shot in play differs";
+        EXPECT_TRUE(o.table == plain.table) << "the table's shot differs";
+        // The default's recording replays to its checks under this way too.
+        const std::string verify = "cd '" + plain.run.workdir + "' && XDG_CONFIG_HOME='" + o.run.workdir +
+                                   "/config' '" + SORUK_BINARY + "' --headless --verify rec.script";
+        std::string args;
+        for (const std::string& a : kWays[i].args) args += " " + a;
+        EXPECT_EQ(std::system((verify + args + " >/dev/null 2>&1").c_str()), 0);
+    }
+    std::error_code ec;
+    for (const Outcome& o : outcomes) std::filesystem::remove_all(o.run.workdir, ec);
+}

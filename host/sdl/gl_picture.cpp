@@ -50,6 +50,11 @@ struct GlCalls {
     void(SORUK_GL_CALL* VertexAttribPointer)(unsigned, int, unsigned, unsigned char, int, const void*);
     void(SORUK_GL_CALL* EnableVertexAttribArray)(unsigned);
     void(SORUK_GL_CALL* DrawArrays)(unsigned, int, int);
+    void(SORUK_GL_CALL* GenFramebuffers)(int, unsigned*);
+    void(SORUK_GL_CALL* DeleteFramebuffers)(int, const unsigned*);
+    void(SORUK_GL_CALL* BindFramebuffer)(unsigned, unsigned);
+    void(SORUK_GL_CALL* FramebufferTexture2D)(unsigned, unsigned, unsigned, unsigned, int);
+    unsigned(SORUK_GL_CALL* CheckFramebufferStatus)(unsigned);
 };
 
 namespace {
@@ -59,7 +64,8 @@ constexpr unsigned kRenderer = 0x1F01, kColourBit = 0x4000, kBlend = 0x0BE2, kSr
                    kLinear = 0x2601, kNearest = 0x2600, kWrapS = 0x2802, kWrapT = 0x2803, kClampToEdge = 0x812F,
                    kRgba = 0x1908, kUnsignedByte = 0x1401, kUnpackAlignment = 0x0CF5, kFragmentShader = 0x8B30,
                    kVertexShader = 0x8B31, kCompileStatus = 0x8B81, kLinkStatus = 0x8B82, kArrayBuffer = 0x8892,
-                   kStreamDraw = 0x88E0, kFloat = 0x1406, kTriangleStrip = 0x0005;
+                   kStreamDraw = 0x88E0, kFloat = 0x1406, kTriangleStrip = 0x0005, kFramebuffer = 0x8D40,
+                   kColourAttachment0 = 0x8CE0, kFramebufferComplete = 0x8CD5;
 
 template <typename F>
 bool Load(F& to, const char* name) {
@@ -85,7 +91,10 @@ bool LoadAll(GlCalls& g) {
            Load(g.GenBuffers, "glGenBuffers") && Load(g.DeleteBuffers, "glDeleteBuffers") &&
            Load(g.BindBuffer, "glBindBuffer") && Load(g.BufferData, "glBufferData") &&
            Load(g.VertexAttribPointer, "glVertexAttribPointer") &&
-           Load(g.EnableVertexAttribArray, "glEnableVertexAttribArray") && Load(g.DrawArrays, "glDrawArrays");
+           Load(g.EnableVertexAttribArray, "glEnableVertexAttribArray") && Load(g.DrawArrays, "glDrawArrays") &&
+           Load(g.GenFramebuffers, "glGenFramebuffers") && Load(g.DeleteFramebuffers, "glDeleteFramebuffers") &&
+           Load(g.BindFramebuffer, "glBindFramebuffer") && Load(g.FramebufferTexture2D, "glFramebufferTexture2D") &&
+           Load(g.CheckFramebufferStatus, "glCheckFramebufferStatus");
 }
 
 constexpr const char* kVertex = R"(
@@ -99,20 +108,14 @@ void main() {
 )";
 
 // Sharp: square blocks, blended only in the one screen pixel where two
-// meet. CRT: each line a beam (wider where brighter) that also reaches a
-// little into the lines beside it, a slight glow from them, and the
-// grille's stripes by screen column; the figures are the CPU's
-// (crt_scale.cpp).
+// meet. CRT: the columns' light (kBeams, in a texture of 320 columns and
+// the target's rows) drawn across the same way, with the grille's stripes
+// by screen column.
 constexpr const char* kLook = R"(
 uniform sampler2D picture;
 uniform vec4 target;  // its width and height in screen pixels, and the picture's
 uniform float crt;
 varying vec2 uv;
-vec3 at(vec2 texel) { return texture2D(picture, texel / target.zw).rgb; }
-vec3 beam(vec3 c, float d) {
-    vec3 r = d / (0.16 + 0.16 * c);
-    return c * exp(-0.5 * r * r);
-}
 void main() {
     vec2 scale = target.xy / target.zw;
     vec2 texel = uv * target.zw;
@@ -120,19 +123,38 @@ void main() {
     vec2 range = 0.5 - 0.5 / scale;
     vec2 sharp = floor(texel) + 0.5 + (s - clamp(s, -range, range)) * scale;
     if (crt < 0.5) {
-        gl_FragColor = vec4(at(sharp), 1.0);
+        gl_FragColor = vec4(texture2D(picture, sharp / target.zw).rgb, 1.0);
         return;
     }
-    float line = floor(texel.y);
-    float d = texel.y - line - 0.5;
-    vec3 c = at(vec2(sharp.x, line + 0.5));
-    vec3 above = at(vec2(sharp.x, line - 0.5)), below = at(vec2(sharp.x, line + 1.5));
-    vec3 light = beam(c, d) + beam(above, d + 1.0) + beam(below, d - 1.0);
-    vec3 wide = 0.5 * c + 0.25 * (above + below);
-    light = clamp(light * 1.45 + 0.12 * wide * wide, 0.0, 1.0);
+    vec3 light = texture2D(picture, vec2(sharp.x / target.z, uv.y)).rgb;
     float stripe = mod(floor(gl_FragCoord.x), 3.0);
     vec3 grille = vec3(stripe < 0.5 ? 1.0 : 0.7, stripe > 0.5 && stripe < 1.5 ? 1.0 : 0.7, stripe > 1.5 ? 1.0 : 0.7);
     gl_FragColor = vec4(light * grille, 1.0);
+}
+)";
+
+// The CRT look's beams, once a column of the game and a screen row rather
+// than once a screen pixel: each line a beam (wider where brighter) that
+// also reaches a little into the lines beside it, and a slight glow from
+// them; the figures are the CPU's (crt_scale.cpp). Row 0 is the top.
+constexpr const char* kBeams = R"(
+uniform sampler2D picture;
+uniform float rows;
+varying vec2 uv;
+vec3 at(float x, float line) { return texture2D(picture, vec2(x, line / 200.0)).rgb; }
+vec3 beam(vec3 c, float d) {
+    vec3 r = d / (0.16 + 0.16 * c);
+    return c * exp(-0.5 * r * r);
+}
+void main() {
+    float x = (floor(gl_FragCoord.x) + 0.5) / 320.0;
+    float y = gl_FragCoord.y / rows * 200.0;
+    float line = floor(y);
+    float d = y - line - 0.5;
+    vec3 c = at(x, line + 0.5), above = at(x, line - 0.5), below = at(x, line + 1.5);
+    vec3 light = beam(c, d) + beam(above, d + 1.0) + beam(below, d - 1.0);
+    vec3 wide = 0.5 * c + 0.25 * (above + below);
+    gl_FragColor = vec4(clamp(light * 1.45 + 0.12 * wide * wide, 0.0, 1.0), 1.0);
 }
 )";
 
@@ -255,7 +277,8 @@ bool GlPicture::Open(SDL_Window* window, bool vsync, std::string& why) {
                                                                 "#endif\n"
                                                               : "#version 120\n";
     look_ = Program(*gl_, prefix, kLook, why);
-    plain_ = look_ ? Program(*gl_, prefix, kPlain, why) : 0;
+    beams_ = look_ ? Program(*gl_, prefix, kBeams, why) : 0;
+    plain_ = beams_ ? Program(*gl_, prefix, kPlain, why) : 0;
     if (!plain_) {
         Close();
         return false;
@@ -263,7 +286,8 @@ bool GlPicture::Open(SDL_Window* window, bool vsync, std::string& why) {
     lookTarget_ = gl_->GetUniformLocation(look_, "target");
     lookCrt_ = gl_->GetUniformLocation(look_, "crt");
     plainTint_ = gl_->GetUniformLocation(plain_, "tint");
-    for (unsigned program : {look_, plain_}) {
+    beamsRows_ = gl_->GetUniformLocation(beams_, "rows");
+    for (unsigned program : {look_, beams_, plain_}) {
         gl_->UseProgram(program);
         gl_->Uniform1i(gl_->GetUniformLocation(program, "picture"), 0);
     }
@@ -290,14 +314,16 @@ void GlPicture::Close() {
     if (context_ && gl_ && gl_->DeleteTextures) {
         for (Text& t : texts_)
             if (t.texture) gl_->DeleteTextures(1, &t.texture);
-        for (unsigned t : {picture_, blank_})
+        for (unsigned t : {picture_, blank_, light_})
             if (t) gl_->DeleteTextures(1, &t);
         if (buffer_) gl_->DeleteBuffers(1, &buffer_);
-        for (unsigned p : {look_, plain_})
+        if (frame_) gl_->DeleteFramebuffers(1, &frame_);
+        for (unsigned p : {look_, beams_, plain_})
             if (p) gl_->DeleteProgram(p);
     }
     texts_ = {};
-    picture_ = blank_ = buffer_ = look_ = plain_ = 0;
+    picture_ = blank_ = light_ = buffer_ = frame_ = look_ = beams_ = plain_ = 0;
+    lightRows_ = 0;
     if (context_) SDL_GL_DeleteContext(context_);
     context_ = nullptr;
     gl_.reset();
@@ -327,16 +353,43 @@ bool GlPicture::DrawImage(Text& text, const std::string& key, const TextImage& i
     return true;
 }
 
+bool GlPicture::Beams(int rows) {
+    if (rows != lightRows_) {
+        if (!frame_) gl_->GenFramebuffers(1, &frame_);
+        if (!light_) light_ = Texture(*gl_, static_cast<int>(kLinear));
+        gl_->BindTexture(kTexture2D, light_);
+        gl_->TexImage2D(kTexture2D, 0, static_cast<int>(kRgba), 320, rows, 0, kRgba, kUnsignedByte, nullptr);
+        gl_->BindFramebuffer(kFramebuffer, frame_);
+        gl_->FramebufferTexture2D(kFramebuffer, kColourAttachment0, kTexture2D, light_, 0);
+        const bool complete = gl_->CheckFramebufferStatus(kFramebuffer) == kFramebufferComplete;
+        gl_->BindFramebuffer(kFramebuffer, 0);
+        if (!complete) return false;
+        lightRows_ = rows;
+    }
+    gl_->BindFramebuffer(kFramebuffer, frame_);
+    gl_->Viewport(0, 0, 320, rows);
+    gl_->UseProgram(beams_);
+    gl_->Uniform1f(beamsRows_, static_cast<float>(rows));
+    gl_->BindTexture(kTexture2D, picture_);
+    Quad(320, rows, {0, 0, 320, rows});
+    gl_->BindFramebuffer(kFramebuffer, 0);
+    return true;
+}
+
 bool GlPicture::Render(const std::uint32_t* picture, int width, int height, const SDL_Rect& target, bool crt,
                        const Overlay& overlay) {
     if (!context_ || SDL_GL_MakeCurrent(window_, context_) != 0) return false;
-    gl_->Viewport(0, 0, width, height);
     gl_->Disable(kBlend);
-    gl_->ClearColor(0, 0, 0, 1);
-    gl_->Clear(kColourBit);
     ToRgba(picture, 320 * 200, rgba_);
     gl_->BindTexture(kTexture2D, picture_);
     gl_->TexSubImage2D(kTexture2D, 0, 0, 0, 320, 200, kRgba, kUnsignedByte, rgba_.data());
+    // A driver that cannot draw into the texture of beams still shows the
+    // picture, sharp.
+    if (crt && !Beams(target.h)) crt = false;
+    if (crt) gl_->BindTexture(kTexture2D, light_);
+    gl_->Viewport(0, 0, width, height);
+    gl_->ClearColor(0, 0, 0, 1);
+    gl_->Clear(kColourBit);
     gl_->UseProgram(look_);
     gl_->Uniform4f(lookTarget_, static_cast<float>(target.w), static_cast<float>(target.h), 320, 200);
     gl_->Uniform1f(lookCrt_, crt ? 1.0f : 0.0f);

@@ -1,9 +1,10 @@
 // The picture drawn by our own OpenGL (or OpenGL ES) shader where SDL's
-// renderer cannot do a look: the sharp scaling and the CRT look in one pass,
-// the overlay on top. GL is reached only through SDL_GL_GetProcAddress, so
-// the window module needs no GL library until this is used, and anything
-// missing (no context, a call, a shader that does not build) is a reason
-// to fall back to drawing on the CPU.
+// renderer cannot do a look: the sharp scaling, or the CRT look in two
+// passes (its beams once a column, then drawn across), the overlay on top.
+// GL is reached only through SDL_GL_GetProcAddress, so the window module
+// needs no GL library until this is used, and anything missing (no
+// context, a call, a shader that does not build) is a reason to fall back
+// to drawing on the CPU.
 #pragma once
 
 #include <SDL.h>
@@ -46,6 +47,8 @@ private:
         unsigned texture = 0;
     };
     void Quad(int width, int height, const SDL_Rect& to);
+    // The CRT look's first pass: the columns' light for a target of rows.
+    bool Beams(int rows);
     bool DrawImage(Text& text, const std::string& key, const TextImage& image, int width, int height,
                    const SDL_Rect& to);
 
@@ -53,8 +56,10 @@ private:
     SDL_GLContext context_ = nullptr;
     std::unique_ptr<GlCalls> gl_;
     unsigned picture_ = 0, blank_ = 0, buffer_ = 0;
-    unsigned look_ = 0, plain_ = 0;  // the programs: the picture's, and a texture's for the overlay
-    int lookTarget_ = -1, lookSource_ = -1, lookCrt_ = -1, plainTint_ = -1;
+    unsigned light_ = 0, frame_ = 0;  // the CRT look's columns of light, 320 x lightRows_, and their framebuffer
+    int lightRows_ = 0;
+    unsigned look_ = 0, beams_ = 0, plain_ = 0;  // the programs: the picture's, its beams, a texture's for the overlay
+    int lookTarget_ = -1, lookSource_ = -1, lookCrt_ = -1, beamsRows_ = -1, plainTint_ = -1;
     std::vector<std::uint8_t> rgba_;
     std::array<Text, 3> texts_{};  // the tables, the mark and the note
 };
