@@ -1,6 +1,6 @@
 // The keyboard: the PC's keys queued for the device, which takes them at
-// retrace starts; the window's own keys (Pause, Tab held, Alt+Enter) never
-// reach the game.
+// retrace starts; the page's own keys (Pause, Tab held, or the keys the
+// player gave them; Alt+Enter) never reach the game.
 function SorukKeyboard(page) {
   'use strict';
   const $ = page.$;
@@ -20,6 +20,7 @@ function SorukKeyboard(page) {
   // page holds it too while a panel covers the picture (stillFor), apart
   // from the player's own Pause, which outlasts the panel.
   let paused = false, rushing = false;
+  const rushers = new Set();  // what holds Fast: 'key:CODE', 'padN:INPUT'
   const stills = new Set();
   const still = () => paused || stills.size > 0;
   function showHolds() {
@@ -27,9 +28,14 @@ function SorukKeyboard(page) {
     $('pause').textContent = paused ? 'Go on' : 'Pause';
     $('pause').setAttribute('aria-pressed', String(paused));
   }
+  // The game reads no pads while it is held: the page reads them itself, so
+  // that a pad's Pause can go on again.
+  let reading = 0;
   function setPaused(p) {
     if (page.options.fast || page.ended) return;
     paused = p;
+    clearInterval(reading);
+    reading = paused ? setInterval(() => page.pads.pads(), 50) : 0;
     showHolds();
   }
   function stillFor(reason, on) {
@@ -41,6 +47,18 @@ function SorukKeyboard(page) {
     if (page.options.fast || page.ended || rushing === r) return;
     rushing = r;
     showHolds();
+  }
+  // Fast runs while any of its keys or buttons is held; each lets go of its
+  // own hold, even when Fast was moved meanwhile.
+  function rush(source, on) {
+    if (on) rushers.add(source);
+    else rushers.delete(source);
+    setRushing(rushers.size > 0);
+  }
+  // The page's own action of a key or a pad's button going down or up.
+  function pageAction(id, source, down, repeat) {
+    if (id === 'pause' && down && !repeat) setPaused(!paused);
+    if (id === 'fast') rush(source, down);
   }
 
   function onKey(event) {
@@ -58,11 +76,14 @@ function SorukKeyboard(page) {
       if (!down) swallowed.delete(code);
       return;
     }
-    if (code === 'Pause' || code === 'Tab') {
+    // The page's own keys: never the game's. A release lets go of Fast as
+    // held, and of a game's key pressed before the key became the page's.
+    const own = page.remap.page(code);
+    if (!down && rushers.has('key:' + code)) rush('key:' + code, false);
+    if (own !== null && (down || !pressedAs.has(code))) {
       event.preventDefault();
       if (down && !page.started) page.audio.start();
-      if (code === 'Pause' && down && !event.repeat) setPaused(!paused);
-      if (code === 'Tab') setRushing(down);
+      pageAction(own, 'key:' + code, down, event.repeat);
       return;
     }
     if (down && !page.started) {
@@ -75,7 +96,9 @@ function SorukKeyboard(page) {
       }
       return;
     }
-    if (!(code in SorukKeys.KEYS)) return;  // an on-screen keyboard's keys come as text (see the name field)
+    // An on-screen keyboard's keys come as text (see the name field); Pause
+    // has no PC key but can be given an action of the game's.
+    if (!(code in SorukKeys.KEYS) && code !== 'Pause') return;
     // The page never scrolls or moves focus on a game key; the browser keeps
     // its shortcuts with Ctrl and its few keys of its own.
     if (!event.ctrlKey && !event.metaKey && !SorukKeys.BROWSER_KEYS.has(code)) event.preventDefault();
@@ -101,7 +124,8 @@ function SorukKeyboard(page) {
   function releaseAll() {
     for (const code of pressedAs.keys()) held.releaseFrom('key:' + code);
     pressedAs.clear();
-    setRushing(false);
+    for (const source of [...rushers]) if (source.startsWith('key:')) rushers.delete(source);
+    setRushing(rushers.size > 0);
   }
 
   function takeKeys(pointer, room) {
@@ -123,9 +147,9 @@ function SorukKeyboard(page) {
   return {
     tap, hold: held.hold, releaseFrom: held.releaseFrom, releaseAll, takeKeys, takeNext,
     goOn: () => { next = true; },
-    showHolds, togglePause: () => setPaused(!paused),
+    showHolds, togglePause: () => setPaused(!paused), pageAction,
     stillFor,
-    end: () => { releaseAll(); paused = false; stills.clear(); showHolds(); },
+    end: () => { releaseAll(); rushers.clear(); setRushing(false); clearInterval(reading); paused = false; stills.clear(); showHolds(); },
     holds: () => (still() ? 1 : 0) | (rushing ? 2 : 0),
   };
 }

@@ -91,76 +91,126 @@ var SorukKeys = (function () {
   // them, and the standard pad's buttons by the names the panel gives them.
   const ACTIONS = [['Left', 'ArrowLeft'], ['Right', 'ArrowRight'], ['Up', 'ArrowUp'], ['Down', 'ArrowDown'],
                    ['Shoot', 'Space'], ['Enter', 'Enter'], ['Esc', 'Escape'], ['Sound', 'KeyS']];
+  // The page's own actions, which the game never sees: [name, id, key, pad
+  // button or null]. Pause toggles, Fast runs the game as fast as it goes while held.
+  const PAGE_ACTIONS = [['Pause', 'pause', 'Pause', 16], ['Fast', 'fast', 'Tab', null]];
   const BUTTONS = ['south', 'east', 'west', 'north', 'left shoulder', 'right shoulder', 'left trigger',
                    'right trigger', 'back', 'start', 'left stick', 'right stick', 'D-pad up', 'D-pad down',
                    'D-pad left', 'D-pad right', 'guide'];
   // (No holes in destructuring: Emscripten's optimiser does not read them.)
   const CODES = ACTIONS.map((a) => a[1]);
+  const PAGE_IDS = PAGE_ACTIONS.map((a) => a[1]);
+  const ALL = CODES.concat(PAGE_IDS);
   const isAction = (code) => CODES.includes(code);
-  // Keys the page keeps for itself (Pause, Tab held) or leaves to the browser.
-  const bindable = (code) => Object.prototype.hasOwnProperty.call(KEYS, code) && code !== 'Tab' &&
+  const isPage = (id) => PAGE_IDS.includes(id);
+  const pageAction = (id) => PAGE_ACTIONS.find((a) => a[1] === id);
+  // Any key but the browser's own (reload, fullscreen, its tools); Pause
+  // has no PC key but can still be pressed.
+  const bindable = (code) => (Object.prototype.hasOwnProperty.call(KEYS, code) || code === 'Pause') &&
                              !BROWSER_KEYS.has(code);
   const own = (o, k) => o && typeof o === 'object' && Object.prototype.hasOwnProperty.call(o, k);
+  const defaultKey = (action) => (isPage(action) ? pageAction(action)[2] : action);
+  function defaultButton(action) {
+    if (isPage(action)) return pageAction(action)[3];
+    for (let i = 0; i < BUTTONS.length; ++i) if (PAD_KEYS[i] === action) return i;
+    return null;
+  }
 
   // The player's bindings as the browser kept them: keys {action: key} and
-  // pad {action: button}; anything not an action or not a key is ignored.
+  // pad {action: button}, for the game's actions (by their PC key) and the
+  // page's (by id); anything not an action or not a key is ignored.
   function bindings(keptKeys, keptPad) {
-    const keyOf = (action) => (own(keptKeys, action) && bindable(keptKeys[action]) ? keptKeys[action] : action);
-    const defaultButton = (action) => {
-      for (let i = 0; i < BUTTONS.length; ++i) if (PAD_KEYS[i] === action) return i;
-      return null;
-    };
-    // -1: the action has no button (it gave its own away).
+    const keyOf = (action) => (own(keptKeys, action) && bindable(keptKeys[action]) ? keptKeys[action]
+                                                                                     : defaultKey(action));
+    // -1: the action has no button (it gave its own away, or the player chose none).
     function buttonOf(action) {
       const b = own(keptPad, action) ? keptPad[action] : undefined;
       if (b === -1) return null;
       return Number.isInteger(b) && b >= 0 && b < BUTTONS.length ? b : defaultButton(action);
     }
+    // The page's action on the key at code, or null. It comes first: a key
+    // of the page's never reaches the game.
+    function page(code) {
+      for (const id of PAGE_IDS) if (keyOf(id) === code) return id;
+      return null;
+    }
     // The PC key the key at code presses, or null for none: a key an action
     // took presses it, an action's own key that it left presses nothing.
     function key(code) {
+      if (page(code) !== null) return null;
       for (const action of CODES) if (keyOf(action) === code) return action;
-      return isAction(code) ? null : code;
+      return isAction(code) || !Object.prototype.hasOwnProperty.call(KEYS, code) ? null : code;
     }
-    // The same for a pad's input; null goes on where the game waits. The
-    // stick's directions stay as they are.
+    // The page's action on a pad's input, or null.
+    function padPage(input) {
+      for (const id of PAGE_IDS) if (buttonOf(id) === input) return id;
+      return null;
+    }
+    // The same as key for a pad's input; null goes on where the game waits.
+    // The stick's directions stay as they are.
     function pad(input) {
       if (input >= 100) return padKey(input);
+      if (padPage(input) !== null) return null;
       for (const action of CODES) if (buttonOf(action) === input) return action;
       const was = padKey(input);
       return was !== null && isAction(was) ? null : was;
     }
-    return { key, pad, keyOf, buttonOf };
+    return { key, pad, page, padPage, keyOf, buttonOf };
   }
 
   // The kept keys with the action on the key at code; the action that had
   // that key takes the one the action leaves (the two swap). Null for a key
-  // the page cannot give the game.
+  // the page cannot give, or an action it does not have.
   function assignKey(keptKeys, action, code) {
-    if (!bindable(code)) return null;
+    if (!bindable(code) || !ALL.includes(action)) return null;
     const now = bindings(keptKeys, {});
     const next = {};
-    for (const a of CODES) if (now.keyOf(a) !== a) next[a] = now.keyOf(a);
+    for (const a of ALL) if (now.keyOf(a) !== defaultKey(a)) next[a] = now.keyOf(a);
     const old = now.keyOf(action);
-    for (const other of CODES)
+    for (const other of ALL)
       if (other !== action && now.keyOf(other) === code) next[other] = old;
     next[action] = code;
-    for (const a of Object.keys(next)) if (next[a] === a) delete next[a];
+    for (const a of Object.keys(next)) if (next[a] === defaultKey(a)) delete next[a];
     return next;
   }
-  // And a pad's button, the same way; null for no such button.
+  // And a pad's button, the same way; null for no such button. A page's
+  // action may have none (button null); a game's then goes on as any button.
   function assignButton(keptPad, action, button) {
-    if (!Number.isInteger(button) || button < 0 || button >= BUTTONS.length) return null;
+    if (!ALL.includes(action)) return null;
+    if (button === null ? !isPage(action) : !Number.isInteger(button) || button < 0 || button >= BUTTONS.length)
+      return null;
     const now = bindings({}, keptPad);
     const next = {};
-    for (const a of CODES) if (own(keptPad, a)) next[a] = now.buttonOf(a);
+    for (const a of ALL) if (own(keptPad, a)) next[a] = now.buttonOf(a) === null ? -1 : now.buttonOf(a);
     const old = now.buttonOf(action);
-    for (const other of CODES)
-      if (other !== action && now.buttonOf(other) === button) next[other] = old === null ? -1 : old;
-    next[action] = button;
+    if (button !== null)
+      for (const other of ALL)
+        if (other !== action && now.buttonOf(other) === button) next[other] = old === null ? -1 : old;
+    next[action] = button === null ? -1 : button;
     return next;
   }
 
-  return { KEYS, BROWSER_KEYS, ACTIONS, BUTTONS, scanCodes, holders, nameText, nameTaps, padInputs, padKey, bindings,
-           assignKey, assignButton };
+  // What a change did besides what was asked, in words for the panel: the
+  // actions whose key or button moved, and a key of the game's that the
+  // page took. Names are the panel's ([name, id] pairs of both lists).
+  function moved(before, after, action, kind, keyName, buttonName) {
+    const name = (a) => ACTIONS.concat(PAGE_ACTIONS).find((x) => x[1] === a)[0];
+    const was = kind === 'key' ? bindings(before, {}) : bindings({}, before);
+    const now = kind === 'key' ? bindings(after, {}) : bindings({}, after);
+    const of = kind === 'key' ? (b, a) => b.keyOf(a) : (b, a) => b.buttonOf(a);
+    const label = kind === 'key' ? keyName : (b) => (b === null ? 'no button' : buttonName(b));
+    const said = [];
+    for (const a of ALL)
+      if (a !== action && of(was, a) !== of(now, a))
+        said.push(`${label(of(was, a))} was ${name(a)}'s: ` +
+                  (of(now, a) === null ? `${name(a)} now has no button.` : `${name(a)} is now on ${label(of(now, a))}.`));
+    // A key that played the game as itself (a letter of the name) now plays nothing.
+    const code = of(now, action);
+    if (kind === 'key' && isPage(action) && said.length === 0 && was.key(code) !== null)
+      said.push(`${keyName(code)} no longer reaches the game.`);
+    return said.join(' ');
+  }
+
+  return { KEYS, BROWSER_KEYS, ACTIONS, PAGE_ACTIONS, BUTTONS, scanCodes, holders, nameText, nameTaps, padInputs, padKey,
+           bindings, assignKey, assignButton, moved };
 })();

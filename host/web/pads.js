@@ -3,7 +3,8 @@
 function SorukPads(page) {
   'use strict';
   // pad index -> its inputs held, each with the PC key its press pressed
-  // (null: none), let go of as pressed even when rebound meanwhile
+  // (null: none) or the page's action ({ page: id }), let go of as pressed
+  // even when rebound meanwhile
   const padsHeld = new Map();
 
   function pads() {
@@ -39,12 +40,22 @@ function SorukPads(page) {
         after.set(i, null);
         continue;
       }
+      const own = page.remap.padPage(i);
+      if (own !== null) {
+        after.set(i, { page: own });
+        page.keys.pageAction(own, source + ':' + i, true, false);
+        continue;
+      }
       const key = page.remap.pad(i);
       after.set(i, key);
       if (key) page.keys.hold(key, source, true);
       else page.keys.goOn();
     }
-    before.forEach((key, i) => { if (!now.has(i) && key) page.keys.hold(key, source, false); });
+    before.forEach((key, i) => {
+      if (now.has(i) || !key) return;
+      if (typeof key === 'object') page.keys.pageAction(key.page, source + ':' + i, false, false);
+      else page.keys.hold(key, source, false);
+    });
     if (after.size) padsHeld.set(index, after);
     else padsHeld.delete(index);
     if (used) page.touch.fadeControls();

@@ -1,7 +1,8 @@
-// The Keys panel: each of the game's actions on a key and a pad's button of
-// the player's choosing, kept in the browser as the other settings are.
-// Choose a row's key or button, then press the new one; one that did
-// another action swaps with it.
+// The Keys panel: each of the game's actions and the page's own (Pause,
+// Fast) on a key and a pad's button of the player's choosing, kept in the
+// browser as the other settings are. Choose a row's key or button, then
+// press the new one; one that did another action swaps with it, and the
+// panel says so.
 function SorukRemap(page) {
   'use strict';
   const $ = page.$;
@@ -20,37 +21,53 @@ function SorukRemap(page) {
 
   const keyName = (code) => code.replace(/^Key|^Digit/, '').replace(/^Arrow/, '');
   const buttonName = (i) => SorukKeys.BUTTONS[i].charAt(0).toUpperCase() + SorukKeys.BUTTONS[i].slice(1);
+  function row(list, name, action, pageOwn) {
+    const row = document.createElement('div');
+    row.className = 'key-row';
+    const label = document.createElement('span');
+    label.textContent = name;
+    row.appendChild(label);
+    const add = (kind, text, chosen) => {
+      const b = document.createElement('button');
+      b.type = 'button';
+      b.tabIndex = -1;
+      b.dataset.action = action;
+      b.dataset.kind = kind;
+      b.textContent = text;
+      b.addEventListener('click', (event) => {
+        event.currentTarget.blur();
+        chosen();
+        render();
+      });
+      row.appendChild(b);
+    };
+    for (const kind of ['key', 'pad']) {
+      const waiting = listening && listening.action === action && listening.kind === kind;
+      const button = now.buttonOf(action);
+      add(kind, waiting ? (kind === 'key' ? 'Press a key…' : 'Press a button…')
+                : kind === 'key' ? keyName(now.keyOf(action))
+                                 : button === null ? 'No button' : buttonName(button),
+          () => { listen(waiting ? null : { action, kind }); said = ''; });
+    }
+    // A page's action may have no button at all; the button it leaves goes on as any.
+    if (pageOwn && listening && listening.action === action && listening.kind === 'pad')
+      add('none', 'No button', () => {
+        listen(null);
+        const pad = SorukKeys.assignButton(page.kept.pad, action, null);
+        said = SorukKeys.moved(page.kept.pad, pad, action, 'pad', keyName, buttonName);
+        keep(page.kept.keys, pad);
+      });
+    list.appendChild(row);
+  }
   function render() {
     const list = $('key-list');
     list.textContent = '';
-    for (const pair of SorukKeys.ACTIONS) {
-      const name = pair[0], action = pair[1];
-      const row = document.createElement('div');
-      row.className = 'key-row';
-      const label = document.createElement('span');
-      label.textContent = name;
-      row.appendChild(label);
-      for (const kind of ['key', 'pad']) {
-        const b = document.createElement('button');
-        b.type = 'button';
-        b.tabIndex = -1;
-        b.dataset.action = action;
-        b.dataset.kind = kind;
-        const waiting = listening && listening.action === action && listening.kind === kind;
-        const button = now.buttonOf(action);
-        b.textContent = waiting ? (kind === 'key' ? 'Press a key…' : 'Press a button…')
-                        : kind === 'key' ? keyName(now.keyOf(action))
-                                         : button === null ? 'No button' : buttonName(button);
-        b.addEventListener('click', (event) => {
-          event.currentTarget.blur();
-          listen(waiting ? null : { action, kind });
-          said = '';
-          render();
-        });
-        row.appendChild(b);
-      }
-      list.appendChild(row);
-    }
+    for (const pair of SorukKeys.ACTIONS) row(list, pair[0], pair[1], null);
+    const head = document.createElement('div');
+    head.className = 'key-head';
+    head.textContent = 'The page\'s own';
+    list.appendChild(head);
+    for (const a of SorukKeys.PAGE_ACTIONS) row(list, a[0], a[1], true);
     $('key-said').textContent = said;
   }
 
@@ -69,15 +86,18 @@ function SorukRemap(page) {
     listen(null);
     if (event.code === 'Escape') return render(), true;
     const keys = SorukKeys.assignKey(page.kept.keys, action, event.code);
-    said = keys ? '' : 'That key is the page\'s own.';
+    said = keys ? SorukKeys.moved(page.kept.keys, keys, action, 'key', keyName, buttonName)
+                : 'That key is the browser\'s own.';
     if (keys) keep(keys, page.kept.pad);
     else render();
     return true;
   }
   function takeButton(input) {
     if (!listening || listening.kind !== 'pad' || input >= 100) return listening !== null && listening.kind === 'pad';
-    const pad = SorukKeys.assignButton(page.kept.pad, listening.action, input);
+    const action = listening.action;
+    const pad = SorukKeys.assignButton(page.kept.pad, action, input);
     listen(null);
+    said = pad ? SorukKeys.moved(page.kept.pad, pad, action, 'pad', keyName, buttonName) : '';
     if (pad) keep(page.kept.keys, pad);
     return true;
   }
@@ -92,5 +112,6 @@ function SorukRemap(page) {
   }
 
   render();
-  return { key: (code) => now.key(code), pad: (input) => now.pad(input), takeKey, takeButton, reset, closed, render };
+  return { key: (code) => now.key(code), pad: (input) => now.pad(input), page: (code) => now.page(code),
+           padPage: (input) => now.padPage(input), takeKey, takeButton, reset, closed, render };
 }

@@ -733,6 +733,95 @@ test('the Keys panel puts Shoot on K and on a pad\'s north, kept across a reload
   await page.context().close();
 });
 
+test('the page\'s own actions in the Keys panel: Guide pauses and goes on; Pause moved to P and the pad\'s set to none, kept across a reload, then P pauses, the old Pause key and Guide do nothing, and none reach the recording', async () => {
+  const page = await open(null);
+  await page.addInitScript(() => {
+    const buttons = Array.from({ length: 17 }, () => ({ pressed: false, value: 0 }));
+    const pad = { index: 0, id: 'Test pad', connected: true, mapping: 'standard', buttons, axes: [0, 0, 0, 0] };
+    navigator.getGamepads = () => [pad, null, null, null];
+    window.testPad = { press(i, down) { buttons[i] = { pressed: down, value: down ? 1 : 0 }; } };
+  });
+  const tap = async (i) => {
+    await page.evaluate((b) => window.testPad.press(b, true), i);
+    await page.waitForTimeout(150);
+    await page.evaluate((b) => window.testPad.press(b, false), i);
+    await page.waitForTimeout(100);
+  };
+  const cell = (kind) => page.locator(`#key-list button[data-action="pause"][data-kind="${kind}"]`);
+  const frames = () => page.evaluate(() => window.sorukTrace.length);
+  // The game runs on (frames pass) or stands still, with the note line saying so.
+  const runs = async (what) => {
+    const n = await frames();
+    await until(page, (k) => window.sorukTrace.length > k + 10, n, 5000).catch(() => assert.fail(`${what}: no frames`));
+    assert.equal(await page.textContent('#note'), '', what);
+  };
+  const stands = async (what) => {
+    assert.equal(await page.textContent('#note'), 'Paused', what);
+    await page.waitForTimeout(100);
+    const n = await frames();
+    await page.waitForTimeout(600);
+    assert.equal(await frames(), n, `${what}: frames passed`);
+  };
+  const intoPlay = async () => {
+    await page.keyboard.press('Enter');  // the sound
+    for (let i = 0; i < 2; ++i) {
+      await until(page, () => window.sorukWaiting(), null, 30000);
+      await page.keyboard.press('Enter');
+      await until(page, () => !window.sorukWaiting(), null, 5000);
+    }
+    await until(page, () => window.sorukTrace.length > 5, null, 20000);
+  };
+  await page.goto(base + '?trace=1');
+  await until(page, () => window.sorukFirstPictureAt !== undefined);
+  await intoPlay();
+  // At first the pad's Guide pauses, and goes on again though the game reads no pads while it stands.
+  await tap(16);
+  await stands('Guide pressed');
+  await tap(16);
+  await runs('Guide pressed again');
+  await page.click('#keys-button');
+  assert.deepEqual([await cell('key').textContent(), await cell('pad').textContent()], ['Pause', 'Guide']);
+  await cell('key').click();
+  await page.keyboard.press('KeyP');
+  assert.equal(await page.textContent('#key-said'), 'P no longer reaches the game.');
+  // A key of the game's taken by the page's action swaps, and the panel names it.
+  await cell('key').click();
+  await page.keyboard.press('Space');
+  assert.equal(await page.textContent('#key-said'), 'Space was Shoot\'s: Shoot is now on P.');
+  await page.locator('#key-list button[data-action="Space"][data-kind="key"]').click();
+  await page.keyboard.press('Space');
+  assert.equal(await page.textContent('#key-said'), 'Space was Pause\'s: Pause is now on P.');
+  // The browser's keys stay the browser's.
+  await cell('key').click();
+  await page.keyboard.press('F11');
+  assert.equal(await page.textContent('#key-said'), 'That key is the browser\'s own.');
+  assert.equal(await cell('key').textContent(), 'P');
+  await cell('pad').click();
+  await page.locator('#key-list button[data-action="pause"][data-kind="none"]').click();
+  assert.equal(await cell('pad').textContent(), 'No button');
+  await page.reload();
+  await until(page, () => window.sorukFirstPictureAt !== undefined);
+  await page.click('#keys-button');
+  assert.deepEqual([await cell('key').textContent(), await cell('pad').textContent()], ['P', 'No button']);
+  assert.equal(await page.locator('#key-list button[data-action="Space"][data-kind="key"]').textContent(), 'Space');
+  await page.click('#keys-close');
+  await intoPlay();
+  await page.keyboard.press('Pause');
+  await runs('the old Pause key');
+  await tap(16);
+  await runs('Guide with no action');
+  await page.keyboard.press('KeyP');
+  await stands('P pressed');
+  await page.keyboard.press('KeyP');
+  await runs('P pressed again');
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#record')]);
+  const keys = fs.readFileSync(await download.path(), 'utf8');
+  assert.deepEqual(keys.split('\n').filter((l) => /^(down|up) (p|pause|tab)$/.test(l)), [], keys);
+  assert.ok(keys.includes('down enter'), keys);
+  assert.deepEqual(page.problems, []);
+  await page.context().close();
+});
+
 test('Watch in the tables asks first while a game is under way, plays the replay and ends at a new game', async () => {
   const page = await open(null);
   await page.goto(base);

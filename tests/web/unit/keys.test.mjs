@@ -92,8 +92,8 @@ test('the player\'s keys: an action on a free key leaves its own key doing nothi
   assert.equal(played(swapped), 'KeyK:ArrowLeft Space:null ArrowLeft:Space KeyA:KeyA');
   // Back on its own key, nothing is kept for it.
   assert.deepEqual(Keys.assignKey(onK, 'Space', 'Space'), {});
-  // The page's own keys and the browser's are never the game's; a kept key that is no key is ignored.
-  for (const code of ['Tab', 'F5', 'F12', 'Pause', 'toString']) assert.equal(Keys.assignKey({}, 'Space', code), null, code);
+  // The browser's keys are never the game's; a kept key that is no key is ignored.
+  for (const code of ['F5', 'F11', 'F12', 'toString']) assert.equal(Keys.assignKey({}, 'Space', code), null, code);
   assert.equal(played({ Space: 'NoSuchKey', toString: 'KeyA' }), 'KeyK:KeyK Space:Space ArrowLeft:ArrowLeft KeyA:KeyA');
 });
 
@@ -111,4 +111,76 @@ test('the player\'s pad: an action on a free button leaves its own to go on; on 
   assert.equal(played(Keys.assignButton({}, 'KeyS', 0)), '0:KeyS 3:null 14:ArrowLeft 100:ArrowLeft');
   assert.equal(Keys.bindings({}, Keys.assignButton({}, 'KeyS', 0)).buttonOf('Space'), null);
   assert.equal(Keys.assignButton({}, 'Space', 17), null);
+});
+
+test('the page\'s own actions: their keys never reach the game, a conflict swaps and is named, a pad\'s may have none', () => {
+  const keyName = (code) => code.replace(/^Key|^Digit/, '');
+  const buttonName = (b) => Keys.BUTTONS[b];
+  // What each key does now: the page's action (upper case) or the PC key it presses.
+  const keysDo = (kept) => {
+    const b = Keys.bindings(kept, {});
+    return ['Pause', 'Tab', 'KeyP', 'Space', 'KeyK', 'KeyS']
+      .map((code) => `${code}:${b.page(code) !== null ? b.page(code).toUpperCase() : b.key(code)}`).join(' ');
+  };
+  // [kept before, action, key pressed, what the keys then do, what the panel says]
+  for (const [before, action, code, does, said] of [
+    [{}, null, null, 'Pause:PAUSE Tab:FAST KeyP:KeyP Space:Space KeyK:KeyK KeyS:KeyS', null],
+    // A free key: the page's old key then plays nothing; a letter taken says the game has lost it.
+    [{}, 'pause', 'KeyP', 'Pause:null Tab:FAST KeyP:PAUSE Space:Space KeyK:KeyK KeyS:KeyS', 'P no longer reaches the game.'],
+    [{}, 'fast', 'KeyP', 'Pause:PAUSE Tab:Tab KeyP:FAST Space:Space KeyK:KeyK KeyS:KeyS', 'P no longer reaches the game.'],
+    // Another action's key: the two swap, and the panel names it.
+    [{}, 'pause', 'Space', 'Pause:Space Tab:FAST KeyP:KeyP Space:PAUSE KeyK:KeyK KeyS:KeyS',
+     'Space was Shoot\'s: Shoot is now on Pause.'],
+    [{ Space: 'KeyK' }, 'fast', 'KeyK', 'Pause:PAUSE Tab:Space KeyP:KeyP Space:null KeyK:FAST KeyS:KeyS',
+     'K was Shoot\'s: Shoot is now on Tab.'],
+    [{}, 'KeyS', 'Tab', 'Pause:PAUSE Tab:KeyS KeyP:KeyP Space:Space KeyK:KeyK KeyS:FAST',
+     'Tab was Fast\'s: Fast is now on S.'],
+    [{}, 'pause', 'Tab', 'Pause:FAST Tab:PAUSE KeyP:KeyP Space:Space KeyK:KeyK KeyS:KeyS',
+     'Tab was Fast\'s: Fast is now on Pause.'],
+    // Back on its own key, nothing is kept; the browser's keys stay refused.
+    [{ pause: 'KeyP' }, 'pause', 'Pause', 'Pause:PAUSE Tab:FAST KeyP:KeyP Space:Space KeyK:KeyK KeyS:KeyS', ''],
+    [{}, 'pause', 'F11', null, null],
+    [{}, 'pause', 'F5', null, null],
+    [{}, 'nosuch', 'KeyP', null, null],
+    // Kept values that are no key fall back to the defaults.
+    [{ pause: 'F12', fast: 'NoSuchKey' }, null, null, 'Pause:PAUSE Tab:FAST KeyP:KeyP Space:Space KeyK:KeyK KeyS:KeyS', null],
+  ]) {
+    const what = JSON.stringify([before, action, code]);
+    const after = action === null ? before : Keys.assignKey(before, action, code);
+    if (does === null) {
+      assert.equal(after, null, what);
+      continue;
+    }
+    assert.equal(keysDo(after), does, what);
+    if (said !== null) assert.equal(Keys.moved(before, after, action, 'key', keyName, buttonName), said, what);
+  }
+  assert.deepEqual(Keys.assignKey({ pause: 'KeyP' }, 'pause', 'Pause'), {});
+
+  // The pad: Guide pauses at first; a page's action may have no button, and then its old one goes on as any.
+  const padDoes = (kept) => {
+    const b = Keys.bindings({}, kept);
+    return [0, 3, 16].map((i) => `${i}:${b.padPage(i) !== null ? b.padPage(i).toUpperCase() : b.pad(i)}`).join(' ');
+  };
+  // [kept before, action, button (null: none), what the buttons then do, what the panel says]
+  for (const [before, action, button, does, said] of [
+    [{}, null, null, '0:Space 3:null 16:PAUSE', null],
+    [{}, 'pause', null, '0:Space 3:null 16:null', ''],
+    [{}, 'fast', 3, '0:Space 3:FAST 16:PAUSE', ''],
+    [{}, 'pause', 0, '0:PAUSE 3:null 16:Space', 'south was Shoot\'s: Shoot is now on guide.'],
+    [{ pause: -1 }, 'fast', 0, '0:FAST 3:null 16:null', 'south was Shoot\'s: Shoot now has no button.'],
+    [{ pause: -1 }, 'Space', 16, '0:null 3:null 16:Space', ''],
+    [{}, 'Space', 16, '0:PAUSE 3:null 16:Space', 'guide was Pause\'s: Pause is now on south.'],
+    [{}, 'Space', null, null, null],  // a game's action always has a button to take
+    [{}, 'pause', 17, null, null],
+    [{ pause: 99, fast: 'x' }, null, null, '0:Space 3:null 16:PAUSE', null],
+  ]) {
+    const what = JSON.stringify([before, action, button]);
+    const after = action === null ? before : Keys.assignButton(before, action, button);
+    if (does === null) {
+      assert.equal(after, null, what);
+      continue;
+    }
+    assert.equal(padDoes(after), does, what);
+    if (said !== null) assert.equal(Keys.moved(before, after, action, 'pad', keyName, buttonName), said, what);
+  }
 });
