@@ -23,7 +23,6 @@ namespace host {
 namespace {
 volatile std::sig_atomic_t endRequested = 0;  // the signal that asked, or 0
 
-constexpr const char* kScoreFile = "SORUK.SCR";    // a replay's own copy is written under this name
 constexpr std::int64_t kNapNs = 20'000'000;        // between polls of a device while the game is held
 constexpr std::int64_t kStandsNs = 3'000'000'000;  // a replay watched from the menu, over, before a new game
 

@@ -23,6 +23,22 @@ constexpr const char* kEntry =
     "until getch\ntap space\nuntil getch\ntap space\nuntil play\nwait 5\ntap equals\nuntil getch\ntype ann\n"
     "tap enter\nuntil getch\ntap space\nuntil play\nwait 5\ntap esc\n";
 
+// Runner scripts start with this: Tab held on the window $1 while the game
+// runs, until two looks half a second apart are the same picture.
+constexpr const char* kUntilStill = R"SH(until_still() {
+  xdotool keydown Tab
+  i=0
+  while kill -0 $game 2>/dev/null && [ $i -lt 600 ]; do
+    import -window "$1" look.png
+    if [ -f last.png ] && compare -metric AE look.png last.png null: >/dev/null 2>&1; then break; fi
+    mv look.png last.png
+    sleep 0.5
+    i=$((i+1))
+  done
+  xdotool keyup Tab
+}
+)SH";
+
 // Runs inside xvfb-run: the entry headless, then its replay watched with Tab
 // held until two looks half a second apart are the same picture.
 constexpr const char* kRunner = R"SH(cd "$1"
@@ -38,16 +54,7 @@ game=$!
 w=$(timeout 10 xdotool search --sync --onlyvisible --name '^SORUK$' | head -n 1)
 if [ -z "$w" ]; then echo "no window" >status.txt; kill -KILL $game; exit 0; fi
 xdotool windowfocus --sync "$w"
-xdotool keydown Tab
-i=0
-while kill -0 $game 2>/dev/null && [ $i -lt 600 ]; do
-  import -window "$w" look.png
-  if [ -f last.png ] && compare -metric AE look.png last.png null: >/dev/null 2>&1; then break; fi
-  mv look.png last.png
-  sleep 0.5
-  i=$((i+1))
-done
-xdotool keyup Tab
+until_still "$w"
 sleep 0.5
 import -window "$w" over.png
 xdotool key space
@@ -91,7 +98,7 @@ TEST(SdlWatch, AReplayWatchedEndsOnItsLastPictureUntilEsc) {
         if (!Installed(tool)) GTEST_SKIP() << tool << " is not installed";
     const std::string dir = soruk_test::TempDir();
     { std::ofstream(dir + "/entry.script") << kEntry; }
-    { std::ofstream(dir + "/runner.sh") << kRunner; }
+    { std::ofstream(dir + "/runner.sh") << kUntilStill << kRunner; }
     const std::string command = "xvfb-run -a -s '-screen 0 1280x1024x24' bash '" + dir + "/runner.sh' '" + dir + "' '" +
                                 SORUK_BINARY + "' >'" + dir + "/xvfb.txt' 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << soruk_test::ReadFile(dir + "/xvfb.txt");
@@ -150,16 +157,7 @@ if ! watching; then echo "not started again on the replay" >status.txt; kill -KI
 tr '\0' ' ' </proc/$game/cmdline >watch-cmdline.txt
 v=$(window)
 xdotool windowactivate --sync "$v"
-xdotool keydown Tab
-i=0
-while kill -0 $game 2>/dev/null && [ $i -lt 600 ]; do
-  import -window "$v" look.png
-  if [ -f last.png ] && compare -metric AE look.png last.png null: >/dev/null 2>&1; then break; fi
-  mv look.png last.png
-  sleep 0.5
-  i=$((i+1))
-done
-xdotool keyup Tab
+until_still "$v"
 import -window "$v" over.png
 # And again, for the new game.
 i=0; while watching && [ $i -lt 150 ]; do sleep 0.1; i=$((i+1)); done
@@ -178,7 +176,7 @@ TEST(SdlWatch, WatchInTheMenuAsksInAGameThenPlaysTheReplayAndEndsAtANewGame) {
         if (!Installed(tool)) GTEST_SKIP() << tool << " is not installed";
     const std::string dir = soruk_test::TempDir();
     { std::ofstream(dir + "/entry.script") << kEntry; }
-    { std::ofstream(dir + "/runner.sh") << kMenuRunner; }
+    { std::ofstream(dir + "/runner.sh") << kUntilStill << kMenuRunner; }
     const std::string command = "xvfb-run -a -s '-screen 0 1280x1024x24' bash '" + dir + "/runner.sh' '" + dir + "' '" +
                                 SORUK_BINARY + "' >'" + dir + "/xvfb.txt' 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << soruk_test::ReadFile(dir + "/xvfb.txt");

@@ -43,8 +43,8 @@ constexpr int kHeight = 200;
 // bench/capture.sh (some 40 MB is the program's whatever the count). A larger
 // scale takes more, as its pictures do.
 constexpr long long kEncoderMb = 20;
-// Six make a three-minute video at some 33 times real time within 160 MB; a
-// seventh would add speed the game's thread soon bounds, and memory.
+// Six make a three-minute video at some 33 times real time within 160 MB;
+// eight make it at 42 times, but near 200 MB.
 constexpr int kMostEncoders = 6;
 
 // The cores this process may run on (taskset and containers give fewer
@@ -86,7 +86,7 @@ int DefaultWorkers(int scale) {
 struct H264 {
     // superfast with subme 2 makes the file of veryfast without its
     // lookahead, a little faster; veryfast with it is smaller still but loses
-    // more (SSIM 0.9972) and takes some 40 MB an encoder more.
+    // more (SSIM 0.9980) and takes some 20 MB an encoder more.
     std::string preset = "superfast";
     int subme = 2;  // a fifth slower than superfast's 1, a fifth off the file
     std::string crf = "16.5";

@@ -141,6 +141,36 @@ async function open(query = '', viewport = { width: 960, height: 800 }) {
 
 const until = (page, fn, arg, timeout = 60000) => page.waitForFunction(fn, arg, { timeout, polling: 50 });
 
+// A standard pad the page finds through navigator.getGamepads, worked
+// through window.testPad: there at once, or from testPad.plug() with its event.
+async function fakePad(page, plugged = true) {
+  await page.addInitScript((there) => {
+    const buttons = Array.from({ length: 17 }, () => ({ pressed: false, value: 0 }));
+    const pad = { index: 0, id: 'Test pad', connected: true, mapping: 'standard', buttons, axes: [0, 0, 0, 0] };
+    let plugged = there;
+    navigator.getGamepads = () => [plugged ? pad : null, null, null, null];
+    window.testPad = {
+      plug() {
+        plugged = true;
+        const event = new Event('gamepadconnected');
+        event.gamepad = pad;
+        window.dispatchEvent(event);
+      },
+      unplug() { plugged = false; },
+      press(i, down) { buttons[i] = { pressed: down, value: down ? 1 : 0 }; },
+      stick(x) { pad.axes[0] = x; },
+    };
+  }, plugged);
+}
+
+// The fake pad's button held for hold ms, let go, and after ms more.
+async function tapPad(page, button, hold = 150, after = 100) {
+  await page.evaluate((b) => window.testPad.press(b, true), button);
+  await page.waitForTimeout(hold);
+  await page.evaluate((b) => window.testPad.press(b, false), button);
+  if (after > 0) await page.waitForTimeout(after);
+}
+
 async function replayFast(page, name, query = '') {
   await page.goto(`${base}?input=/test/${name}&fast=1${query}`);
   await until(page, () => window.sorukExit !== undefined, null, 240000);
@@ -595,31 +625,11 @@ test('on a phone (touch only): taps start the sound and go on, Left, Right and S
 
 test('a standard gamepad (hot-plugged) goes on, moves and shoots; a frame without the gamepad permission still plays', async () => {
   const page = await open(null);
-  await page.addInitScript(() => {
-    const buttons = Array.from({ length: 17 }, () => ({ pressed: false, value: 0 }));
-    const pad = { index: 0, id: 'Test pad', connected: true, mapping: 'standard', buttons, axes: [0, 0, 0, 0] };
-    let plugged = false;
-    navigator.getGamepads = () => [plugged ? pad : null, null, null, null];
-    window.testPad = {
-      plug() {
-        plugged = true;
-        const event = new Event('gamepadconnected');
-        event.gamepad = pad;
-        window.dispatchEvent(event);
-      },
-      unplug() { plugged = false; },
-      press(i, down) { buttons[i] = { pressed: down, value: down ? 1 : 0 }; },
-      stick(x) { pad.axes[0] = x; },
-    };
-  });
+  await fakePad(page, false);
   await page.goto(base + '?trace=1');
   await until(page, () => window.sorukFirstPictureAt !== undefined);
   await page.evaluate(() => window.testPad.plug());
-  const tap = async (i) => {
-    await page.evaluate((b) => window.testPad.press(b, true), i);
-    await page.waitForTimeout(100);
-    await page.evaluate((b) => window.testPad.press(b, false), i);
-  };
+  const tap = (i) => tapPad(page, i, 100, 0);
   // North is 'next' on the intro; Start is Enter on the briefing.
   for (const button of [3, 9]) {
     await until(page, () => window.sorukWaiting(), null, 30000);
@@ -673,18 +683,8 @@ test('a standard gamepad (hot-plugged) goes on, moves and shoots; a frame withou
 
 test('the Keys panel puts Shoot on K and on a pad\'s north, kept across a reload; they then fire as the PC\'s space, and the picking presses are in no recording', async () => {
   const page = await open(null);
-  await page.addInitScript(() => {
-    const buttons = Array.from({ length: 17 }, () => ({ pressed: false, value: 0 }));
-    const pad = { index: 0, id: 'Test pad', connected: true, mapping: 'standard', buttons, axes: [0, 0, 0, 0] };
-    navigator.getGamepads = () => [pad, null, null, null];
-    window.testPad = { press(i, down) { buttons[i] = { pressed: down, value: down ? 1 : 0 }; } };
-  });
-  const tap = async (i) => {
-    await page.evaluate((b) => window.testPad.press(b, true), i);
-    await page.waitForTimeout(150);
-    await page.evaluate((b) => window.testPad.press(b, false), i);
-    await page.waitForTimeout(100);
-  };
+  await fakePad(page);
+  const tap = (i) => tapPad(page, i);
   const shoot = (kind) => page.locator(`#key-list button[data-action="Space"][data-kind="${kind}"]`);
   await page.goto(base + '?trace=1');
   await until(page, () => window.sorukFirstPictureAt !== undefined);
@@ -735,18 +735,8 @@ test('the Keys panel puts Shoot on K and on a pad\'s north, kept across a reload
 
 test('the page\'s own actions in the Keys panel: Guide pauses and goes on; Pause moved to P and the pad\'s set to none, kept across a reload, then P pauses, the old Pause key and Guide do nothing, and none reach the recording', async () => {
   const page = await open(null);
-  await page.addInitScript(() => {
-    const buttons = Array.from({ length: 17 }, () => ({ pressed: false, value: 0 }));
-    const pad = { index: 0, id: 'Test pad', connected: true, mapping: 'standard', buttons, axes: [0, 0, 0, 0] };
-    navigator.getGamepads = () => [pad, null, null, null];
-    window.testPad = { press(i, down) { buttons[i] = { pressed: down, value: down ? 1 : 0 }; } };
-  });
-  const tap = async (i) => {
-    await page.evaluate((b) => window.testPad.press(b, true), i);
-    await page.waitForTimeout(150);
-    await page.evaluate((b) => window.testPad.press(b, false), i);
-    await page.waitForTimeout(100);
-  };
+  await fakePad(page);
+  const tap = (i) => tapPad(page, i);
   const cell = (kind) => page.locator(`#key-list button[data-action="pause"][data-kind="${kind}"]`);
   const frames = () => page.evaluate(() => window.sorukTrace.length);
   // The game runs on (frames pass) or stands still, with the note line saying so.
